@@ -1,0 +1,1 @@
+// Keeps a static library valid while it has no other translation unit.

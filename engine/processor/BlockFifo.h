@@ -1,0 +1,37 @@
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+/** Lock-free single-producer, single-consumer ring of fixed-size float blocks.
+
+    The audio thread pushes analysis frames and the editor's timer pops them. One
+    slot always stays empty so that readIndex == writeIndex means "empty"; a ring of
+    n blocks therefore holds at most n - 1. Each side publishes its index only after
+    its copy is complete, so the other side never sees a half-written block.
+*/
+class BlockFifo
+{
+public:
+    /** Any thread, while neither side pushes or pops. Sizes the ring to n blocks
+        of m floats and empties it; resetting with the same sizes allocates nothing. */
+    void reset (int numBlocks, int blockLength);
+
+    /** Producer thread. Copies one block of blockLength floats; false (and the block
+        is dropped) when the ring is full. Never allocates or blocks. */
+    bool push (const float* data) noexcept;
+
+    /** Consumer thread. Copies the oldest block out; false when empty, leaving
+        destination untouched. Never allocates or blocks. */
+    bool pop (float* destination) noexcept;
+
+    /** Either thread. Number of filled blocks. */
+    int getNumAvailable() const noexcept;
+
+    int getNumBlocks() const noexcept { return (int) blocks.size(); }
+    int getBlockLength() const noexcept { return blocks.empty() ? 0 : (int) blocks.front().size(); }
+
+    std::atomic<int> readIndex { 0 };
+    std::atomic<int> writeIndex { 0 };
+    std::vector<std::vector<float>> blocks;
+};

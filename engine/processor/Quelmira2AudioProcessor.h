@@ -1,0 +1,84 @@
+#pragma once
+
+#include "engine/compressor/CompressorProcessor.h"
+#include "engine/equaliser/AutoEQProcessor.h"
+#include "engine/loudness/LUFSProcessor.h"
+#include "engine/loudness_boost/LimiterProcessor.h"
+#include "engine/noise_reduction/NoiseReductionProcessor.h"
+#include "engine/processor/SharedState.h"
+#include "engine/vad/VADProcessor.h"
+#include "ui/KelvarroLookandFeel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** The plug-in: parameters, state chunk, preparation and the sub-block chain
+    voice activity -> input meter -> noise reduction -> compressor -> automatic EQ
+    -> loudness boost -> output meter. */
+class Quelmira2AudioProcessor : public juce::AudioProcessor
+{
+public:
+    /** Longest stretch the chain processes at once: sets the time resolution of
+        the speech gates and bounds the work per module call. */
+    static constexpr int maxSubBlockSize = 64;
+    /** Version text written into states when no loaded state named another. */
+    static constexpr const char* pluginVersion = "2.0.4";
+
+    Quelmira2AudioProcessor();
+    ~Quelmira2AudioProcessor() override;
+
+    const juce::String getName() const override { return "Quelmira2"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override {}
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
+
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    /** Host thread, never while processBlock runs. */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+
+    using AudioProcessor::processBlock;
+    /** Audio thread. Cuts the block into sub-blocks; never allocates or locks. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+
+    /** Any host thread. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    /** Any host thread. Malformed blocks are ignored and leave the state as it was. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Audio thread. One sub-block of n samples held at the start of buffer. */
+    void processSubBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
+    /** Smoothed speech probability: rises faster than it falls. */
+    static float smoothProbability (float previous, float current) noexcept;
+
+    juce::AudioProcessorValueTreeState parameters;
+    SharedState sharedState;
+    AutoEQProcessor autoEQProcessor;
+    CompressorProcessor compressorProcessor;
+    LimiterProcessor limiterProcessor;
+    NoiseReductionProcessor noiseReductionProcessor;
+    VADProcessor vadProcessor;
+    LUFSProcessor inputLoudnessMeter;
+    LUFSProcessor outputLoudnessMeter;
+    juce::SharedResourcePointer<KelvarroLookandFeel> lookAndFeel;
+
+private:
+    juce::AudioBuffer<float> subBlockBuffer;
+    juce::String stateVersion;
+    std::atomic<float>* bypassValue = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Quelmira2AudioProcessor)
+};

@@ -1,0 +1,69 @@
+#include "engine/processor/SharedState.h"
+
+namespace
+{
+template <typename Record>
+void bindRecord (Record& record, juce::AudioProcessorValueTreeState* parameters, juce::ApplicationProperties* settings)
+{
+    record.parameters = parameters;
+    record.settings = settings;
+}
+} // namespace
+
+SharedState::SharedState (juce::AudioProcessorValueTreeState* parameterTree)
+{
+    bindRecord (autoEQState, parameterTree, &settings);
+    bindRecord (noiseReductionState, parameterTree, &settings);
+    bindRecord (compressorState, parameterTree, &settings);
+    bindRecord (limiterState, parameterTree, &settings);
+    settings.setStorageParameters (settingsOptions());
+    parameters = parameterTree;
+}
+
+juce::PropertiesFile::Options SharedState::settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Quelmira2";
+    options.filenameSuffix = ".settings";
+    options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                             .getChildFile ("Kelvarro")
+                             .getChildFile ("Pellimor")
+                             .getFullPathName();
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+void SharedState::requestReset() noexcept
+{
+    inputLoudness = -80.0f;
+    limiterState.inputLoudness = -80.0f;
+    compressorState.inputLoudness = -80.0f;
+    outputLoudness = -80.0f;
+    limiterState.newLoudnessValue = true;
+    limiterState.outputLoudness = -80.0f;
+    compressorState.outputLoudness = -80.0f;
+
+    autoEQState.resetRequested = true;
+    autoEQState.displayResetRequested = true;
+    noiseReductionState.resetRequested = true;
+    noiseReductionState.displayResetRequested = true;
+    compressorState.resetRequested = true;
+    compressorState.displayResetRequested = true;
+    limiterState.resetRequested = true;
+    limiterState.displayResetRequested = true;
+}
+
+void SharedState::setLoadingState (bool loading) noexcept
+{
+    isLoadingState = loading;
+    autoEQState.isLoadingState = loading;
+    noiseReductionState.isLoadingState = loading;
+    compressorState.isLoadingState = loading;
+    limiterState.isLoadingState = loading;
+}

@@ -1,0 +1,137 @@
+// quelmira-host: loads a VST3 bundle and lists its parameters or renders a WAV
+// file through it.
+//
+//   quelmira-host info <bundle.vst3>
+//   quelmira-host render <bundle.vst3> <in.wav> <out.wav> [--block N] [--set id=value]...
+//                 [--state-in file] [--state-out file] [--keep-latency]
+//
+// render removes the plug-in's reported latency from the output (so it lines up
+// with the input) unless --keep-latency is given.
+
+#include "tools/host/PluginHost.h"
+#include "tools/host/WavIO.h"
+
+#include <iostream>
+
+namespace
+{
+int fail (const juce::String& message)
+{
+    std::cerr << "quelmira-host: " << message << std::endl;
+    return 1;
+}
+
+int info (const juce::File& bundle)
+{
+    juce::String error;
+    auto plugin = PluginHost::load (bundle, 48000.0, 512, error);
+    if (plugin == nullptr)
+        return fail (error);
+
+    std::cout << "name: " << plugin->getName() << "\nlatency: " << plugin->getLatencySamples() << "\n";
+    for (auto* parameter : plugin->getParameters())
+        std::cout << parameter->getParameterIndex() << "\t" << PluginHost::getParameterID (*parameter) << "\t"
+                  << parameter->getName (64) << "\t" << parameter->getText (parameter->getValue(), 64)
+                  << (parameter->isAutomatable() ? "\tautomatable" : "") << "\n";
+    return 0;
+}
+
+int render (const juce::StringArray& args)
+{
+    if (args.size() < 4)
+        return fail ("render needs <bundle> <in.wav> <out.wav>");
+
+    const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
+    const juce::File inputFile (juce::File::getCurrentWorkingDirectory().getChildFile (args[2]));
+    const juce::File outputFile (juce::File::getCurrentWorkingDirectory().getChildFile (args[3]));
+
+    int blockSize = 512;
+    bool keepLatency = false;
+    juce::StringArray settings;
+    juce::File stateIn, stateOut;
+    for (int i = 4; i < args.size(); ++i)
+    {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--block" && hasValue)
+            blockSize = juce::jmax (1, args[++i].getIntValue());
+        else if (args[i] == "--set" && hasValue)
+            settings.add (args[++i]);
+        else if (args[i] == "--state-in" && hasValue)
+            stateIn = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        else if (args[i] == "--state-out" && hasValue)
+            stateOut = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        else if (args[i] == "--keep-latency")
+            keepLatency = true;
+        else
+            return fail ("unknown option " + args[i]);
+    }
+
+    WavIO::Audio input;
+    if (! WavIO::read (inputFile, input))
+        return fail ("cannot read " + inputFile.getFullPathName());
+    if (input.samples.getNumChannels() < 1 || input.samples.getNumChannels() > 2)
+        return fail ("only mono and stereo files are supported");
+
+    juce::String error;
+    auto plugin = PluginHost::load (bundle, input.sampleRate, blockSize, error);
+    if (plugin == nullptr)
+        return fail (error);
+
+    if (stateIn != juce::File())
+    {
+        juce::MemoryBlock state;
+        if (! stateIn.loadFileAsData (state))
+            return fail ("cannot read " + stateIn.getFullPathName());
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+    }
+    for (const auto& setting : settings)
+        if (! PluginHost::setParameter (*plugin, setting.upToFirstOccurrenceOf ("=", false, false),
+                                        setting.fromFirstOccurrenceOf ("=", false, false).getFloatValue()))
+            return fail ("unknown parameter in " + setting);
+
+    if (! PluginHost::prepare (*plugin, input.samples.getNumChannels(), input.sampleRate, blockSize))
+        return fail ("the plug-in refused the channel layout");
+
+    const int latency = keepLatency ? 0 : plugin->getLatencySamples();
+    juce::AudioBuffer<float> padded (input.samples.getNumChannels(), input.samples.getNumSamples() + latency);
+    padded.clear();
+    for (int c = 0; c < padded.getNumChannels(); ++c)
+        padded.copyFrom (c, 0, input.samples, c, 0, input.samples.getNumSamples());
+
+    auto output = PluginHost::render (*plugin, padded, blockSize);
+    juce::AudioBuffer<float> aligned (output.getNumChannels(), input.samples.getNumSamples());
+    for (int c = 0; c < aligned.getNumChannels(); ++c)
+        aligned.copyFrom (c, 0, output, c, latency, aligned.getNumSamples());
+
+    if (! WavIO::write (outputFile, aligned, input.sampleRate))
+        return fail ("cannot write " + outputFile.getFullPathName());
+
+    if (stateOut != juce::File())
+    {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        if (! stateOut.replaceWithData (state.getData(), state.getSize()))
+            return fail ("cannot write " + stateOut.getFullPathName());
+    }
+    plugin->releaseResources();
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    PluginHost::Session session;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    if (args.size() == 2 && args[0] == "info")
+        return info (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
+    if (! args.isEmpty() && args[0] == "render")
+        return render (args);
+
+    std::cerr << "usage: quelmira-host info <bundle.vst3>\n"
+                 "       quelmira-host render <bundle.vst3> <in.wav> <out.wav> [--block N] [--set id=value]...\n"
+                 "                     [--state-in file] [--state-out file] [--keep-latency]\n";
+    return 2;
+}
