@@ -61,14 +61,22 @@ bool setParameter (juce::AudioPluginInstance& plugin, const juce::String& parame
     auto* parameter = findParameter (plugin, parameterID);
     if (parameter == nullptr)
         return false;
-    parameter->setValueNotifyingHost (parameter->getValueForText (juce::String (plainValue)));
+    if (parameter->isBoolean())
+        parameter->setValueNotifyingHost (plainValue > 0.5f ? 1.0f : 0.0f);
+    else
+        parameter->setValueNotifyingHost (parameter->getValueForText (juce::String (plainValue)));
     return true;
 }
 
 float getParameter (juce::AudioPluginInstance& plugin, const juce::String& parameterID)
 {
     auto* parameter = findParameter (plugin, parameterID);
-    return parameter != nullptr ? parameter->getText (parameter->getValue(), 64).getFloatValue() : 0.0f;
+    if (parameter == nullptr)
+        return 0.0f;
+    const auto text = parameter->getText (parameter->getValue(), 64);
+    if (text == "On" || text == "Off")
+        return text == "On" ? 1.0f : 0.0f;
+    return text.getFloatValue();
 }
 
 bool prepare (juce::AudioPluginInstance& plugin, int numChannels, double sampleRate, int blockSize)
@@ -84,6 +92,16 @@ bool prepare (juce::AudioPluginInstance& plugin, int numChannels, double sampleR
     plugin.prepareToPlay (sampleRate, blockSize);
     pumpMessages (20);
     return true;
+}
+
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
+{
+    // JUCE's VST3 host wraps the component's chunk as base64 inside its own XML.
+    juce::MemoryBlock chunk;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            chunk.fromBase64Encoding (component->getAllSubText());
+    return chunk;
 }
 
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int blockSize)

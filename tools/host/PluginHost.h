@@ -41,6 +41,9 @@ float getParameter (juce::AudioPluginInstance& plugin, const juce::String& param
     plug-in's latency. */
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int blockSize);
 
+/** The plug-in's own state chunk inside a state saved by this host. */
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostState);
+
 /** Prepares the plug-in for a channel count (1 or 2) with a matching layout. */
 bool prepare (juce::AudioPluginInstance& plugin, int numChannels, double sampleRate, int blockSize);
 } // namespace PluginHost
