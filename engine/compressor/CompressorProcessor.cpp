@@ -1,16 +1,142 @@
 #include "engine/compressor/CompressorProcessor.h"
 
-CompressorProcessor::CompressorProcessor (CompressorState& s) : state (&s) {}
+#include <algorithm>
+#include <cmath>
 
-void CompressorProcessor::prepare (const juce::dsp::ProcessSpec&) {}
+CompressorProcessor::CompressorProcessor (CompressorState& s) : state (&s), compressor (s)
+{
+    auto& parameters = *state->parameters;
+    for (auto* id : Compressor::parameterIDs)
+        parameters.addParameterListener (id, &compressor);
+    compressor.bindParameters();
 
-void CompressorProcessor::process (const juce::dsp::ProcessContextReplacing<float>&)
+    bypassParam = parameters.getRawParameterValue ("bypass");
+    enabledParam = parameters.getRawParameterValue ("compression_enabled");
+    staticParam = parameters.getRawParameterValue ("compressor_static");
+}
+
+void CompressorProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    const auto rate = (float) spec.sampleRate;
+    compressor.setSampleRate (rate);
+    compressor.updateCoefficients();
+    compressor.updateMakeUp();
+    levelSmoothingCoefficient = Compressor::smoothingCoefficient (levelSmoothingMs, rate);
+    // 128 samples at 48 kHz, the same time span at other rates.
+    decimation = juce::jmax (1, (int) (spec.sampleRate * 128.0 / 48000.0));
+}
+
+void CompressorProcessor::reset()
+{
+    levelHistory.fill (0.0f);
+    levelHistoryWrite = 0;
+    levelHistoryCount = 0;
+    binHistory.fill (0.0f);
+    binHistoryWrite = 0;
+    levelHistogram.fill (0.0f);
+
+    if (staticParam->load() < 0.5f)
+    {
+        compressor.setThreshold (-15.0f);
+        compressor.setRatio (1.0f);
+    }
+}
+
+void CompressorProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     if (state->resetRequested)
     {
         reset();
         state->resetRequested = false;
     }
+
+    const bool active = bypassParam->load() < 0.5f && enabledParam->load() > 0.5f;
+    const bool estimating = active && staticParam->load() < 0.5f && (double) state->vadProbability > 0.8;
+
+    if (estimating && context.getInputBlock().getNumChannels() > 0)
+    {
+        const auto& block = context.getInputBlock();
+        const int numChannels = (int) block.getNumChannels();
+        const int numSamples = (int) block.getNumSamples();
+        const float k = levelSmoothingCoefficient;
+
+        for (int n = 0; n < numSamples; ++n)
+        {
+            double magnitude = 0.0;
+            for (int c = 0; c < numChannels; ++c)
+                magnitude += std::abs (block.getSample (c, n));
+            const float level = Compressor::levelDb (magnitude, numChannels);
+
+            ++sampleCounter;
+            smoothedLevelDb = (1.0f - k) * level + k * smoothedLevelDb;
+
+            // ">=": a preparation for a lower rate may leave the counter above
+            // the new period; "==" would then wait for the int to wrap around.
+            if (sampleCounter >= decimation)
+            {
+                sampleCounter = 0;
+                updateEstimate();
+            }
+        }
+    }
+
+    if (active)
+        compressor.process (context);
 }
 
-void CompressorProcessor::reset() {}
+void CompressorProcessor::updateEstimate() noexcept
+{
+    const float level = smoothedLevelDb;
+
+    levelHistory[(size_t) levelHistoryWrite] = level;
+    if (++levelHistoryWrite == levelHistorySize)
+        levelHistoryWrite = 0;
+    if (levelHistoryCount < levelHistorySize)
+        ++levelHistoryCount;
+
+    const int rounded = (int) std::round (-level);
+    const int bin = rounded < 0 ? 0 : std::min (rounded, histogramBins - 1);
+    levelHistogram[(size_t) bin] += 1.0f;
+
+    if (++binHistoryWrite == binHistorySize)
+        binHistoryWrite = 0;
+    binHistory[(size_t) binHistoryWrite] = (float) bin;
+
+    // The slot after the newest holds the entry written binHistoryLength - 1
+    // updates ago: it leaves the histogram, which so counts the newest 4095.
+    int expired = binHistoryWrite - binHistoryLength + 1;
+    if (expired < 0)
+        expired += binHistorySize;
+    auto& expiredCount = levelHistogram[(size_t) binHistory[(size_t) expired]];
+    expiredCount = std::max (expiredCount - 1.0f, 0.0f);
+
+    // Mode: the most common level (the loudest wins a tie). Peak: the loudest
+    // level met more than five times.
+    const auto modeBin = (int) (std::max_element (levelHistogram.begin(), levelHistogram.end()) - levelHistogram.begin());
+    const float mode = (float) -modeBin;
+    float peak = -80.0f;
+    for (int i = 0; i < histogramBins; ++i)
+    {
+        if (levelHistogram[(size_t) i] > 5.0f)
+        {
+            peak = (float) -i;
+            break;
+        }
+    }
+
+    double sum = 0.0;
+    for (int i = 0; i < levelHistoryCount; ++i)
+        sum += levelHistory[(size_t) i];
+    const float mean = levelHistoryCount > 0 ? (float) (sum / levelHistoryCount) : 0.0f;
+
+    const float threshold = mean - 7.0f;
+    compressor.setThreshold (threshold);
+    state->curveChanged = true;
+    state->estimatedThreshold = threshold;
+
+    const float target = juce::jlimit (1.0f, 3.0f, (peak - mode) * 0.25f);
+    ratioEstimate = (float) ((double) (0.001f * target) + 0.999 * (double) ratioEstimate);
+    compressor.setRatio (ratioEstimate);
+    state->estimatedRatio = ratioEstimate;
+    state->curveChanged = true;
+}

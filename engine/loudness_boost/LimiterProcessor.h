@@ -1,26 +1,57 @@
 #pragma once
 
+#include "engine/loudness_boost/Limiter.h"
 #include "engine/processor/LimiterState.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-/** Loudness boost: gain toward a loudness target, followed by a limiter.
+/** The loudness boost module: the Limiter with, in automatic mode, a follower
+    that moves the boost gain towards the target "loudness_lufs".
 
-    UNFINISHED: the processing is not built yet; the module passes audio
-    through unchanged and honours reset requests.
+    The follower reads the output loudness that the processor copies into the
+    record after every sub-block, so it regulates the loudness of its own
+    output. Every `updatePeriod` samples (4096 at 48 kHz) of speech it smooths
+    the measurement and moves the gain by at most 0.2 dB, within +-30 dB.
 */
 class LimiterProcessor : public juce::dsp::ProcessorBase
 {
 public:
+    /** Output loudness values at or below this mean "no measurement": the
+        processor writes -80 while the meter is gated off, the editor's Reset
+        writes it too, and a meter with an empty window reads -300. */
+    static constexpr float noMeasurement = -80.0f;
+
+    /** Thread that creates the processor. Registers the limiter's listeners. */
     explicit LimiterProcessor (LimiterState& state);
 
-    /** Preparing thread. */
+    /** Preparing thread. Keeps the follower's state. */
     void prepare (const juce::dsp::ProcessSpec& spec) override;
-    /** Audio thread. */
+    /** Audio thread. Honours reset requests, follows the loudness, boosts and limits. */
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
-    /** Audio thread. */
+    /** Audio thread. Re-seeds the follower; in automatic mode ramps the gain back to 0 dB. */
     void reset() override;
+
+    /** Audio thread. One follower step from the record's output loudness. */
+    void updateGain() noexcept;
+
+    const Limiter& getLimiter() const noexcept { return limiter; }
+    float getSmoothedLoudness() const noexcept { return smoothedLoudness; }
+    int getUpdatePeriod() const noexcept { return updatePeriod; }
 
 private:
     LimiterState* state;
+    Limiter limiter;
+
+    std::atomic<float>* bypassParam = nullptr;
+    std::atomic<float>* enabledParam = nullptr;
+    std::atomic<float>* targetParam = nullptr;
+    std::atomic<float>* staticParam = nullptr;
+
+    int sampleCounter = 0;
+    int updatePeriod = 4096;
+    float targetLoudness = -18.0f;
+    float gainRiseSmoothing = 0.98f;
+    float gainFallSmoothing = 0.98f;
+    float loudnessSmoothing = 0.5f;
+    float smoothedLoudness = -18.0f;
 };

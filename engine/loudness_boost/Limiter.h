@@ -1,0 +1,73 @@
+#pragma once
+
+#include "engine/processor/LimiterState.h"
+#include "engine/processor/RelaxedAtomic.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+/** The loudness boost's signal path: a gain ramped over 0.25 s, then a fixed
+    soft-knee limiter (threshold -4 dB, knee 2 dB, ratio 1000:1, attack 0.5 ms,
+    release 30 ms) on the per-sample mean absolute level.
+
+    The boost gain is set from the parameter "loudness_gain" (static mode) or
+    by the loudness follower (automatic mode). Parameter listeners may run on
+    any thread, so the target gain travels to the audio thread as an atomic
+    linear factor; only the audio thread touches the ramp itself.
+*/
+class Limiter : public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    /** The parameters this listener follows, in registration order. */
+    static constexpr const char* parameterIDs[] = { "loudness_gain", "loudness_static" };
+
+    static constexpr float threshold = -4.0f;
+    static constexpr float knee = 2.0f;
+    static constexpr float ratio = 1000.0f;
+    static constexpr float attackMs = 0.5f;
+    static constexpr float releaseMs = 30.0f;
+    static constexpr float meterTimeMs = 120.0f;
+    static constexpr double rampSeconds = 0.25;
+
+    /** Thread that creates the processor; the owner registers the listeners. */
+    explicit Limiter (LimiterState& state);
+    /** Removes the two parameter listeners. */
+    ~Limiter() override;
+
+    /** Thread that creates the processor. Takes "loudness_gain" as the gain, without a ramp. */
+    void bindParameters();
+
+    /** Preparing thread. Sets up the ramp; the gain jumps to its target. */
+    void prepare (double sampleRate, int maximumBlockSize, int numChannels);
+    /** Any thread. */
+    void updateCoefficients() noexcept;
+
+    /** Any thread. The gain the ramp heads for, in dB (-100 for none). */
+    float getTargetGainDecibels() const noexcept;
+    /** Any thread. New target of the ramp; the audio thread picks it up at its next block. */
+    void setTargetGainDecibels (float gainDb) noexcept;
+
+    /** Any thread: the thread that changed the parameter. */
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    /** Audio thread. Boost and limit the block in place; publish the levels. */
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+
+    float getGainReductionDb() const noexcept { return gainReductionDb; }
+
+private:
+    LimiterState* state;
+    juce::dsp::Gain<float> boostGain;  // audio and preparing thread only
+    RelaxedAtomic<float> targetGain { 0.0f }; // linear
+    RelaxedAtomic<float> sampleRate { 48000.0f };
+    RelaxedAtomic<float> attackCoefficient { 1.0f };
+    RelaxedAtomic<float> releaseCoefficient { 1.0f };
+    RelaxedAtomic<float> meterCoefficient { 1.0f };
+    // Audio thread only.
+    float gainReductionDb = 0.0f;
+    float inputLevelDb = -80.0f;
+    float outputLevelDb = -80.0f;
+    std::atomic<float>* staticParam = nullptr;
+    RelaxedAtomic<bool> isStatic { false };
+    juce::RangedAudioParameter* gainParameter = nullptr;
+};
