@@ -3,12 +3,19 @@
 void AutoEQState::prepareCoefficientBanks (int numBands)
 {
     numCoefficientBands = juce::jlimit (0, maxBands, numBands);
-    for (auto& bank : coefficientBanks)
-        bank.resize ((size_t) numCoefficientBands);
     for (int b = 0; b < numCoefficientBands; ++b)
-    {
         coefficientsDirty[(size_t) b] = true;
-        readBankIndex[(size_t) b] = 0;
-        writeBankIndex[(size_t) b] = 1;
-    }
+}
+
+bool AutoEQState::readCoefficients (int band, juce::dsp::IIR::Coefficients<float>& destination) const
+{
+    if (band < 0 || band >= numCoefficientBands)
+        return false;
+
+    CoefficientMailbox::Set set;
+    if (! publishedCoefficients[(size_t) band].read (set))
+        return false;
+
+    destination = std::array<float, 6> { set[0], set[1], set[2], 1.0f, set[3], set[4] };
+    return true;
 }

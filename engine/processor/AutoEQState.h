@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/equaliser/CoefficientMailbox.h"
 #include "engine/processor/BlockFifo.h"
 #include "engine/processor/EQBand.h"
 #include "engine/processor/RelaxedAtomic.h"
@@ -10,14 +11,26 @@
 #include <array>
 #include <vector>
 
-/** What the automatic equaliser shares with its editor. */
+/** What the automatic equaliser shares with its editor.
+
+    Coefficients: every band design is published into that band's mailbox in
+    `publishedCoefficients` and then the band's `coefficientsDirty` bit is set.
+    The EQ curve display clears the bit first and then reads the newest set with
+    readCoefficients, so a design that lands during the read sets the bit again.
+    The audio thread's filters adopt the same sets at the start of each block.
+*/
 struct AutoEQState
 {
     static constexpr int maxBands = 4;
 
-    /** Message thread, once, from the equaliser's constructor: sizes the two
-        coefficient banks for numBands bands and marks every band dirty. */
+    /** Message thread, once, from the equaliser's constructor: makes numBands
+        bands (at most maxBands) visible to the display and marks every one dirty. */
     void prepareCoefficientBanks (int numBands);
+
+    /** Any thread (the editor's timer). Copies band b's newest coefficient set;
+        false, destination untouched, when the band has none yet or a design
+        was being published at that moment (the dirty bit is then set again). */
+    bool readCoefficients (int band, juce::dsp::IIR::Coefficients<float>& destination) const;
 
     RelaxedAtomic<float> vadProbability { 0.0f };
     RelaxedAtomic<bool> resetRequested { false };
@@ -28,13 +41,12 @@ struct AutoEQState
     RelaxedAtomic<float> sampleRate { 48000.0f };
     float displayMaxDb = 5.0f;
     float displayMinDb = -15.0f;
+    /** Sized once by the equaliser's constructor; the fields of each band are atomics. */
     std::vector<EQBand> bands;
     RelaxedAtomic<int> selectedBand { -1 };
     RelaxedAtomic<bool> bandsChanged { true };
     int numCoefficientBands = 0;
-    std::array<RelaxedAtomic<int>, maxBands> readBankIndex {};
-    std::array<RelaxedAtomic<int>, maxBands> writeBankIndex {};
-    std::array<std::vector<juce::dsp::IIR::Coefficients<float>>, 2> coefficientBanks;
+    std::array<CoefficientMailbox, maxBands> publishedCoefficients;
     std::array<RelaxedAtomic<bool>, maxBands> coefficientsDirty {};
     RelaxedAtomic<bool> isLoadingState { false };
 };
