@@ -2,7 +2,11 @@
 
 void VADProcessor::prepare (const juce::dsp::ProcessSpec& spec) { numChannels = (int) spec.numChannels; }
 
-void VADProcessor::process (const juce::dsp::ProcessContextReplacing<float>&) {}
+void VADProcessor::process (const juce::dsp::ProcessContextReplacing<float>&)
+{
+    if (probabilityOverride.has_value())
+        analyzer.probability = *probabilityOverride;
+}
 
 void VADProcessor::reset() {}
 

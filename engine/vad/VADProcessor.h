@@ -2,6 +2,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <optional>
+
 namespace VAD
 {
 /** Speech detector: spectral band features into the voice-activity network.
@@ -32,4 +34,8 @@ public:
 
     VAD::SignalAnalyzer analyzer;
     int numChannels = 1;
+
+    /** Test hook, never set by the plug-in: when it holds a value, process
+        reports that probability in place of the analyser's. */
+    std::optional<float> probabilityOverride;
 };
