@@ -12,20 +12,21 @@
 #include <string>
 #include <vector>
 
-// Pre-activation residual block over one C-channel frame, split into
-// `Branches` parallel branches of C / Branches channels each:
-//   u   = ReLU(LN(x))
-//   a_b = ReLU(LN(inputConv_b(u)))                       LN over the branch width
-//   y   = x + outputConv(ReLU(LN([dilatedConv_b(a_b)])))  LN over C
-// so the output at frame t depends on the inputs at t, t - d and t - 2d.
-// The result is left in outputConv.output.
-//
-// All storage is allocated by the constructor; forward and reset allocate
-// nothing. One thread at a time.
+/** Pre-activation residual block over one C-channel frame, split into
+    `Branches` parallel branches of C / Branches channels each:
+      u   = ReLU(LN(x))
+      a_b = ReLU(LN(inputConv_b(u)))                       LN over the branch width
+      y   = x + outputConv(ReLU(LN([dilatedConv_b(a_b)])))  LN over C
+    so the output at frame t depends on the inputs at t, t - d and t - 2d.
+    The result is left in outputConv.output.
+
+    All storage is allocated by the constructor; forward and reset allocate
+    nothing. One thread at a time.
+*/
 template <int C, int Branches, int Dilation>
 class ResidualBlock
 {
-    static_assert(Branches > 0 && C % Branches == 0, "channels split evenly over the branches");
+    static_assert (Branches > 0 && C % Branches == 0, "channels split evenly over the branches");
 
 public:
     static constexpr int channels = C;
@@ -35,112 +36,113 @@ public:
 
     using Branch = ResidualBranch<C, branchWidth, Dilation>;
 
-    // Which convolution a tensor belongs to (passed as an int).
+    /** Which convolution a tensor belongs to (passed as an int). */
     enum WeightKind
     {
-        BranchInput = 0,    // branch's inputConv, [g][C] and g biases
-        BranchDilated = 1,  // branch's dilatedConv, [g][g][3] taps oldest first, g biases
-        Output = 2,         // outputConv, [C][C] and C biases; the branch is ignored
+        BranchInput = 0, // branch's inputConv, [g][C] and g biases
+        BranchDilated = 1, // branch's dilatedConv, [g][g][3] taps oldest first, g biases
+        Output = 2, // outputConv, [C][C] and C biases; the branch is ignored
     };
 
-    ResidualBlock() : branches(new Branch[Branches]), concat(C, 0.0f) {}
+    ResidualBlock() : branches (new Branch[Branches]), concat (C, 0.0f) {}
 
-    // Audio thread. `x` holds C floats and may not alias outputConv.output.
-    void forward(const float* x) noexcept
+    /** Audio thread. `x` holds C floats and may not alias outputConv.output. */
+    void forward (const float* x) noexcept
     {
         // u = ReLU(LN(x))
-        layerNorm<C>(normalizedInput.data(), x);
-        relu<C>(activatedInput.data(), normalizedInput.data());
+        layerNorm<C> (normalizedInput.data(), x);
+        relu<C> (activatedInput.data(), normalizedInput.data());
 
         for (int b = 0; b < Branches; ++b)
         {
-            Branch& branch = branches[static_cast<std::size_t>(b)];
+            Branch& branch = branches[static_cast<std::size_t> (b)];
             // a_b = ReLU(LN(W_in,b u + b_in,b))
-            branch.inputConv.forward(activatedInput.data());
-            layerNorm<branchWidth>(branch.normalized.data(), branch.inputConv.output.data());
-            relu<branchWidth>(branch.activated.data(), branch.normalized.data());
+            branch.inputConv.forward (activatedInput.data());
+            layerNorm<branchWidth> (branch.normalized.data(), branch.inputConv.output.data());
+            relu<branchWidth> (branch.activated.data(), branch.normalized.data());
 
             // concat_b = dilatedConv_b(a_b), over frames t, t - d, t - 2d
-            branch.dilatedConv.forward(branch.activated.data());
+            branch.dilatedConv.forward (branch.activated.data());
             const float* result = branch.dilatedConv.output.data();
-            std::copy(result, result + branchWidth, concat.begin() + b * branchWidth);
+            std::copy (result, result + branchWidth, concat.begin() + b * branchWidth);
         }
 
         // y = W_out ReLU(LN(concat)) + b_out + x
-        layerNorm<C>(normalizedConcat.data(), concat.data());
-        relu<C>(activatedConcat.data(), normalizedConcat.data());
-        outputConv.forward(activatedConcat.data());
-        outputConv.output += Eigen::Map<const Eigen::Matrix<float, 1, C>>(x);
+        layerNorm<C> (normalizedConcat.data(), concat.data());
+        relu<C> (activatedConcat.data(), normalizedConcat.data());
+        outputConv.forward (activatedConcat.data());
+        outputConv.output += Eigen::Map<const Eigen::Matrix<float, 1, C>> (x);
     }
 
-    // Clears the history of both convolutions of every branch; afterwards the
-    // block acts as if the branch activations of all earlier frames were zero.
+    /** Clears the history of both convolutions of every branch; afterwards the
+        block acts as if the branch activations of all earlier frames were zero.
+    */
     void reset() noexcept
     {
         for (int b = 0; b < Branches; ++b)
         {
-            branches[static_cast<std::size_t>(b)].inputConv.reset();
-            branches[static_cast<std::size_t>(b)].dilatedConv.reset();
+            branches[static_cast<std::size_t> (b)].inputConv.reset();
+            branches[static_cast<std::size_t> (b)].dilatedConv.reset();
         }
     }
 
-    // Loads a weight tensor into the convolution that `kind` and `branch`
-    // name. A kind other than 0, 1 or 2 loads nothing. Throws
-    // std::out_of_range for a branch outside 0 .. Branches - 1 (kinds 0 and 1)
-    // and std::invalid_argument for a tensor of the wrong size.
-    void setWeights(std::span<const float> values, int branch, int kind)
+    /** Loads a weight tensor into the convolution that `kind` and `branch`
+        name. A kind other than 0, 1 or 2 loads nothing. Throws
+        std::out_of_range for a branch outside 0 .. Branches - 1 (kinds 0 and 1)
+        and std::invalid_argument for a tensor of the wrong size.
+    */
+    void setWeights (std::span<const float> values, int branch, int kind)
     {
         if (kind == Output)
-            outputConv.setWeights(values);
+            outputConv.setWeights (values);
         else if (kind == BranchInput)
-            branchAt(branch).inputConv.setWeights(values);
+            branchAt (branch).inputConv.setWeights (values);
         else if (kind == BranchDilated)
-            branchAt(branch).dilatedConv.setWeights(values);
+            branchAt (branch).dilatedConv.setWeights (values);
     }
 
-    // As setWeights, for the bias of that convolution.
-    void setBias(std::span<const float> values, int branch, int kind)
+    /** As setWeights, for the bias of that convolution. */
+    void setBias (std::span<const float> values, int branch, int kind)
     {
         if (kind == Output)
-            outputConv.setBias(values);
+            outputConv.setBias (values);
         else if (kind == BranchInput)
-            branchAt(branch).inputConv.setBias(values);
+            branchAt (branch).inputConv.setBias (values);
         else if (kind == BranchDilated)
-            branchAt(branch).dilatedConv.setBias(values);
+            branchAt (branch).dilatedConv.setBias (values);
     }
 
-    // Single-branch blocks take no branch argument.
-    void setWeights(std::span<const float> values, int kind)
-        requires(Branches == 1)
+    /** Single-branch blocks take no branch argument. */
+    void setWeights (std::span<const float> values, int kind) requires (Branches == 1)
     {
-        setWeights(values, 0, kind);
+        setWeights (values, 0, kind);
     }
 
-    void setBias(std::span<const float> values, int kind)
-        requires(Branches == 1)
+    void setBias (std::span<const float> values, int kind) requires (Branches == 1)
     {
-        setBias(values, 0, kind);
+        setBias (values, 0, kind);
     }
 
-    // The G branches in one heap array, branch 0 first.
+    /** The G branches in one heap array, branch 0 first. */
     std::unique_ptr<Branch[]> branches;
-    // Branch b's result at b x g .. b x g + g - 1.
+    /** Branch b's result at b x g .. b x g + g - 1. */
     std::vector<float> concat;
-    // C -> C, kernel 1; its output is the block's result.
+    /** C -> C, kernel 1; its output is the block's result. */
     StreamingConv1D<C, C, 1, 1> outputConv;
-    // Scratch for the normalisations and ReLUs of the input and of concat;
-    // written by every pass before being read.
+    /** Scratch for the normalisations and ReLUs of the input and of concat;
+        written by every pass before being read.
+    */
     std::array<float, C> normalizedInput;
     std::array<float, C> activatedInput;
     std::array<float, C> normalizedConcat;
     std::array<float, C> activatedConcat;
 
 private:
-    Branch& branchAt(int branch)
+    Branch& branchAt (int branch)
     {
         if (branch < 0 || branch >= Branches)
-            throw std::out_of_range("ResidualBlock branch " + std::to_string(branch) + " of "
-                                    + std::to_string(Branches));
-        return branches[static_cast<std::size_t>(branch)];
+            throw std::out_of_range ("ResidualBlock branch " + std::to_string (branch) + " of "
+                                     + std::to_string (Branches));
+        return branches[static_cast<std::size_t> (branch)];
     }
 };

@@ -8,107 +8,113 @@
 #include <array>
 #include <span>
 
-// Causal one-dimensional convolution over a stream of input vectors, one
-// vector per call. With K = 1 it is a dense layer on the current input.
-//
-// The last S = K x D inputs are kept in a history of 2S rows. Every input is
-// written twice, at rows statePos and statePos + S, so rows statePos ..
-// statePos + S - 1 always hold the last S inputs newest first without any
-// wrap-around: the row at offset m holds the input of m calls ago. statePos
-// moves backwards, one row per call.
-//
-// All storage is allocated by the constructor; forward, pushInput, reset and
-// the setters allocate nothing. One thread at a time: built where its network
-// is built, run on the audio thread.
+/** Causal one-dimensional convolution over a stream of input vectors, one
+    vector per call. With K = 1 it is a dense layer on the current input.
+
+    The last S = K x D inputs are kept in a history of 2S rows. Every input is
+    written twice, at rows statePos and statePos + S, so rows statePos ..
+    statePos + S - 1 always hold the last S inputs newest first without any
+    wrap-around: the row at offset m holds the input of m calls ago. statePos
+    moves backwards, one row per call.
+
+    All storage is allocated by the constructor; forward, pushInput, reset and
+    the setters allocate nothing. One thread at a time: built where its network
+    is built, run on the audio thread.
+*/
 template <int In, int Out, int K, int D = 1>
 class StreamingConv1D
 {
-    static_assert(In > 0 && Out > 0 && D > 0);
-    static_assert(K == 1 || K == 3, "kernels of 1 or 3 taps");
+    static_assert (In > 0 && Out > 0 && D > 0);
+    static_assert (K == 1 || K == 3, "kernels of 1 or 3 taps");
 
 public:
     static constexpr int span = K * D;
-    static constexpr std::size_t weightCount = static_cast<std::size_t>(Out) * In * K;
+    static constexpr std::size_t weightCount = static_cast<std::size_t> (Out) * In * K;
     static constexpr std::size_t biasCount = Out;
 
     using History = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
     using Row = Eigen::Matrix<float, 1, Eigen::Dynamic>;
 
     StreamingConv1D()
-        : state(History::Zero(2 * span, In)), output(Row::Zero(Out)), bias(Row::Zero(Out))
+        : state (History::Zero (2 * span, In)), output (Row::Zero (Out)), bias (Row::Zero (Out))
     {
         for (auto& kernel : kernels)
-            kernel.setZero(In, Out);
+            kernel.setZero (In, Out);
         reset();
     }
 
-    // Audio thread. Stores `input` (In floats) and computes `output`.
-    void forward(const float* input) noexcept
+    /** Audio thread. Stores `input` (In floats) and computes `output`. */
+    void forward (const float* input) noexcept
     {
-        store(input);
+        store (input);
 
         // y = b + sum_j x[t - j D] W_j, each W_j is In x Out
         output = bias;
         for (int j = 0; j < K; ++j)
-            output.noalias() += state.row(statePos + j * D) * kernels[static_cast<std::size_t>(j)];
+            output.noalias() += state.row (statePos + j * D) * kernels[static_cast<std::size_t> (j)];
 
         step();
     }
 
-    // Audio thread. Stores `input` and steps exactly as forward does, without
-    // computing an output; `output` keeps its previous value.
-    void pushInput(const float* input) noexcept
+    /** Audio thread. Stores `input` and steps exactly as forward does, without
+        computing an output; `output` keeps its previous value.
+    */
+    void pushInput (const float* input) noexcept
     {
-        store(input);
+        store (input);
         step();
     }
 
-    // Forgets every stored input: the layer behaves as if all earlier inputs
-    // had been zero. Weights, bias and `output` are left as they are.
+    /** Forgets every stored input: the layer behaves as if all earlier inputs
+        had been zero. Weights, bias and `output` are left as they are.
+    */
     void reset() noexcept
     {
         statePos = 0;
         state.setZero();
     }
 
-    // Tensor [Out][In] for K = 1, [Out][In][3] for K = 3 with taps oldest
-    // first: tap t multiplies the input (2 - t) x D calls back. Throws
-    // std::invalid_argument unless exactly weightCount values are given.
-    void setWeights(std::span<const float> values)
+    /** Tensor [Out][In] for K = 1, [Out][In][3] for K = 3 with taps oldest
+        first: tap t multiplies the input (2 - t) x D calls back. Throws
+        std::invalid_argument unless exactly weightCount values are given.
+    */
+    void setWeights (std::span<const float> values)
     {
-        requireTensorSize(values, weightCount, "StreamingConv1D weights");
+        requireTensorSize (values, weightCount, "StreamingConv1D weights");
         for (int o = 0; o < Out; ++o)
             for (int i = 0; i < In; ++i)
                 for (int t = 0; t < K; ++t)
-                    kernels[static_cast<std::size_t>(K - 1 - t)](i, o) = values[(static_cast<std::size_t>(o) * In + i) * K + t];
+                    kernels[static_cast<std::size_t> (K - 1 - t)](i, o) = values[(static_cast<std::size_t> (o) * In + i) * K + t];
     }
 
-    // One value per output channel. Throws std::invalid_argument unless
-    // exactly biasCount values are given.
-    void setBias(std::span<const float> values)
+    /** One value per output channel. Throws std::invalid_argument unless
+        exactly biasCount values are given.
+    */
+    void setBias (std::span<const float> values)
     {
-        requireTensorSize(values, biasCount, "StreamingConv1D bias");
+        requireTensorSize (values, biasCount, "StreamingConv1D bias");
         for (int o = 0; o < Out; ++o)
-            bias(o) = values[static_cast<std::size_t>(o)];
+            bias (o) = values[static_cast<std::size_t> (o)];
     }
 
-    // Row at which the next input is stored, 0 .. S - 1 (always 0 for K = 1).
+    /** Row at which the next input is stored, 0 .. S - 1 (always 0 for K = 1). */
     int statePos = 0;
-    // 2S x In history, row-major so each stored input is one contiguous row.
+    /** 2S x In history, row-major so each stored input is one contiguous row. */
     History state;
-    // kernels[j] (In x Out, column-major: one output channel's In weights lie
-    // together) multiplies the input of j x D calls ago.
+    /** kernels[j] (In x Out, column-major: one output channel's In weights lie
+        together) multiplies the input of j x D calls ago.
+    */
     std::array<Eigen::MatrixXf, K> kernels;
-    // 1 x Out result of the last forward.
+    /** 1 x Out result of the last forward. */
     Row output;
     Row bias;
 
 private:
-    void store(const float* input) noexcept
+    void store (const float* input) noexcept
     {
         // Rows are contiguous in the row-major history.
-        std::copy_n(input, In, state.row(statePos).data());
-        std::copy_n(input, In, state.row(statePos + span).data());
+        std::copy_n (input, In, state.row (statePos).data());
+        std::copy_n (input, In, state.row (statePos + span).data());
     }
 
     void step() noexcept { statePos = statePos > 0 ? statePos - 1 : span - 1; }

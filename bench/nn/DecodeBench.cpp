@@ -11,10 +11,10 @@
 
 namespace
 {
-std::string makeText(std::size_t characters)
+std::string makeText (std::size_t characters)
 {
     const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text(characters, 'A');
+    std::string text (characters, 'A');
     std::uint32_t state = 3;
     for (auto& c : text)
     {
@@ -25,15 +25,15 @@ std::string makeText(std::size_t characters)
 }
 } // namespace
 
-static void BM_DecodeBase64Floats(benchmark::State& state)
+static void BM_DecodeBase64Floats (benchmark::State& state)
 {
-    const std::string text = makeText(11'000'000);
+    const std::string text = makeText (11'000'000);
     for (auto _ : state)
     {
-        std::vector<float> values;  // fresh per tensor, as the constructors do
-        decodeBase64Floats(text, values);
-        benchmark::DoNotOptimize(values.data());
+        std::vector<float> values; // fresh per tensor, as the constructors do
+        decodeBase64Floats (text, values);
+        benchmark::DoNotOptimize (values.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    state.SetBytesProcessed (static_cast<std::int64_t> (state.iterations()) * static_cast<std::int64_t> (text.size()));
 }
-BENCHMARK(BM_DecodeBase64Floats)->Unit(benchmark::kMillisecond);
+BENCHMARK (BM_DecodeBase64Floats)->Unit (benchmark::kMillisecond);

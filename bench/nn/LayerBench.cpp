@@ -19,71 +19,71 @@ namespace
 constexpr double noiseFramesPerSecond = 48000.0 / 1024.0;
 constexpr double autoEQFramesPerSecond = 48000.0 / 4096.0;
 
-std::vector<float> randomValues(std::size_t count, std::uint32_t seed, float scale)
+std::vector<float> randomValues (std::size_t count, std::uint32_t seed, float scale)
 {
-    std::vector<float> values(count);
+    std::vector<float> values (count);
     for (auto& v : values)
     {
         seed = 1664525u * seed + 1013904223u;
-        v = (static_cast<float>(seed >> 8) * 0x1p-23f - 1.0f) * scale;
+        v = (static_cast<float> (seed >> 8) * 0x1p-23f - 1.0f) * scale;
     }
     return values;
 }
 
-void reportRealtime(benchmark::State& state, double framesPerSecond)
+void reportRealtime (benchmark::State& state, double framesPerSecond)
 {
-    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()) / framesPerSecond,
-                                                      benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) / framesPerSecond,
+                                                       benchmark::Counter::kIsRate);
 }
 
 template <typename Conv>
-void loadRandom(Conv& conv, std::uint32_t seed)
+void loadRandom (Conv& conv, std::uint32_t seed)
 {
-    conv.setWeights(randomValues(Conv::weightCount, seed, 0.1f));
-    conv.setBias(randomValues(Conv::biasCount, seed + 1, 0.1f));
+    conv.setWeights (randomValues (Conv::weightCount, seed, 0.1f));
+    conv.setBias (randomValues (Conv::biasCount, seed + 1, 0.1f));
 }
 } // namespace
 
 // One noise-reduction residual block: 256 channels, 8 branches of 32.
-static void BM_ResidualBlock256(benchmark::State& state)
+static void BM_ResidualBlock256 (benchmark::State& state)
 {
     using Block = ResidualBlock<256, 8, 2>;
     auto block = std::make_unique<Block>();
     for (int b = 0; b < 8; ++b)
     {
-        loadRandom(block->branches[static_cast<std::size_t>(b)].inputConv, 10u + static_cast<std::uint32_t>(b));
-        loadRandom(block->branches[static_cast<std::size_t>(b)].dilatedConv, 30u + static_cast<std::uint32_t>(b));
+        loadRandom (block->branches[static_cast<std::size_t> (b)].inputConv, 10u + static_cast<std::uint32_t> (b));
+        loadRandom (block->branches[static_cast<std::size_t> (b)].dilatedConv, 30u + static_cast<std::uint32_t> (b));
     }
-    loadRandom(block->outputConv, 99);
-    const auto x = randomValues(256, 7, 1.0f);
+    loadRandom (block->outputConv, 99);
+    const auto x = randomValues (256, 7, 1.0f);
     for (auto _ : state)
     {
-        block->forward(x.data());
-        benchmark::DoNotOptimize(block->outputConv.output.data());
+        block->forward (x.data());
+        benchmark::DoNotOptimize (block->outputConv.output.data());
     }
-    reportRealtime(state, noiseFramesPerSecond);
+    reportRealtime (state, noiseFramesPerSecond);
 }
-BENCHMARK(BM_ResidualBlock256);
+BENCHMARK (BM_ResidualBlock256);
 
 // One 256-unit recurrent layer of the automatic-EQ curve network, per input width.
 template <int In>
-static void BM_GRU256(benchmark::State& state)
+static void BM_GRU256 (benchmark::State& state)
 {
     auto layer = std::make_unique<GRULayer<In>>();
-    layer->setInputWeights(randomValues(768u * In, 1, 0.06f));
-    layer->setRecurrentWeights(randomValues(768u * 256u, 2, 0.06f));
-    layer->setInputBias(randomValues(768, 3, 0.1f));
-    layer->setRecurrentBias(randomValues(768, 4, 0.1f));
-    const auto x = randomValues(In, 5, 1.0f);
+    layer->setInputWeights (randomValues (768u * In, 1, 0.06f));
+    layer->setRecurrentWeights (randomValues (768u * 256u, 2, 0.06f));
+    layer->setInputBias (randomValues (768, 3, 0.1f));
+    layer->setRecurrentBias (randomValues (768, 4, 0.1f));
+    const auto x = randomValues (In, 5, 1.0f);
     for (auto _ : state)
     {
-        layer->forward(x.data());
-        benchmark::DoNotOptimize(layer->hiddenState.data());
+        layer->forward (x.data());
+        benchmark::DoNotOptimize (layer->hiddenState.data());
     }
-    reportRealtime(state, autoEQFramesPerSecond);
+    reportRealtime (state, autoEQFramesPerSecond);
 }
-BENCHMARK(BM_GRU256<132>);
-BENCHMARK(BM_GRU256<256>);
+BENCHMARK (BM_GRU256<132>);
+BENCHMARK (BM_GRU256<256>);
 
 namespace
 {
@@ -112,19 +112,19 @@ struct AutoEQBandStack
     AutoEQBandStack()
     {
         std::uint32_t seed = 1;
-        loadRandom(encoderConv1.conv, seed += 2);
-        loadRandom(encoderConv2.conv, seed += 2);
-        loadRandom(encoderConv3.conv, seed += 2);
-        loadRandom(encoderConv4.conv, seed += 2);
-        loadRandom(decoderConv1.conv, seed += 2);
-        loadRandom(decoderConv2.conv, seed += 2);
-        loadRandom(decoderConv3.conv, seed += 2);
-        loadRandom(decoderConv4.conv, seed += 2);
-        loadRandom(decoderConv5.conv, seed += 2);
+        loadRandom (encoderConv1.conv, seed += 2);
+        loadRandom (encoderConv2.conv, seed += 2);
+        loadRandom (encoderConv3.conv, seed += 2);
+        loadRandom (encoderConv4.conv, seed += 2);
+        loadRandom (decoderConv1.conv, seed += 2);
+        loadRandom (decoderConv2.conv, seed += 2);
+        loadRandom (decoderConv3.conv, seed += 2);
+        loadRandom (decoderConv4.conv, seed += 2);
+        loadRandom (decoderConv5.conv, seed += 2);
     }
 
     template <typename Layer, typename Buffer>
-    static void upsample(const Layer& layer, Buffer& buffer)
+    static void upsample (const Layer& layer, Buffer& buffer)
     {
         for (std::size_t p = 0; p < layer.outputs.size(); ++p)
         {
@@ -133,40 +133,40 @@ struct AutoEQBandStack
         }
     }
 
-    void forward(const float* bands, const float* code)
+    void forward (const float* bands, const float* code)
     {
         for (std::size_t b = 0; b < 128; ++b)
             inputSequence.data[b][0] = bands[b];
-        encoderConv1.forward(inputSequence.pointers.data());
-        encoderConv2.forward(encoderConv1.outputPointers.data());
-        encoderConv3.forward(encoderConv2.outputPointers.data());
-        encoderConv4.forward(encoderConv3.outputPointers.data());
+        encoderConv1.forward (inputSequence.pointers.data());
+        encoderConv2.forward (encoderConv1.outputPointers.data());
+        encoderConv3.forward (encoderConv2.outputPointers.data());
+        encoderConv4.forward (encoderConv3.outputPointers.data());
 
         for (std::size_t p = 0; p < 16; ++p)
             for (std::size_t c = 0; c < 8; ++c)
                 decoderInput.data[p][c] = code[8 * p + c];
-        decoderConv1.forward(decoderInput.pointers.data());
-        upsample(decoderConv1, decoderUpsample1);
-        decoderConv2.forward(decoderUpsample1.pointers.data());
-        upsample(decoderConv2, decoderUpsample2);
-        decoderConv3.forward(decoderUpsample2.pointers.data());
-        upsample(decoderConv3, decoderUpsample3);
-        decoderConv4.forward(decoderUpsample3.pointers.data());
-        decoderConv5.forward(decoderConv4.outputPointers.data());
+        decoderConv1.forward (decoderInput.pointers.data());
+        upsample (decoderConv1, decoderUpsample1);
+        decoderConv2.forward (decoderUpsample1.pointers.data());
+        upsample (decoderConv2, decoderUpsample2);
+        decoderConv3.forward (decoderUpsample2.pointers.data());
+        upsample (decoderConv3, decoderUpsample3);
+        decoderConv4.forward (decoderUpsample3.pointers.data());
+        decoderConv5.forward (decoderConv4.outputPointers.data());
     }
 };
 } // namespace
 
-static void BM_AutoEQBandConvStack(benchmark::State& state)
+static void BM_AutoEQBandConvStack (benchmark::State& state)
 {
     auto stack = std::make_unique<AutoEQBandStack>();
-    const auto bands = randomValues(128, 11, 1.0f);
-    const auto code = randomValues(128, 12, 1.0f);
+    const auto bands = randomValues (128, 11, 1.0f);
+    const auto code = randomValues (128, 12, 1.0f);
     for (auto _ : state)
     {
-        stack->forward(bands.data(), code.data());
-        benchmark::DoNotOptimize(stack->decoderConv5.outputs[0].data());
+        stack->forward (bands.data(), code.data());
+        benchmark::DoNotOptimize (stack->decoderConv5.outputs[0].data());
     }
-    reportRealtime(state, autoEQFramesPerSecond);
+    reportRealtime (state, autoEQFramesPerSecond);
 }
-BENCHMARK(BM_AutoEQBandConvStack);
+BENCHMARK (BM_AutoEQBandConvStack);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -23,15 +24,15 @@ namespace golden
 // value = float((2 * (state >> 8) - 2^24) * 2^-24) * scale, state an LCG;
 // exact in float for power-of-two scales, so it matches the Python side bit
 // for bit.
-inline std::vector<float> generate(std::uint32_t seed, std::size_t count, float scale)
+inline std::vector<float> generate (std::uint32_t seed, std::size_t count, float scale)
 {
-    std::vector<float> values(count);
+    std::vector<float> values (count);
     std::uint32_t state = seed;
     for (auto& value : values)
     {
         state = 1664525u * state + 1013904223u;
-        const auto m = static_cast<std::int32_t>(state >> 8);
-        value = static_cast<float>(2 * m - (1 << 24)) * 0x1p-24f * scale;
+        const auto m = static_cast<std::int32_t> (state >> 8);
+        value = static_cast<float> (2 * m - (1 << 24)) * 0x1p-24f * scale;
     }
     return values;
 }
@@ -42,16 +43,16 @@ struct Case
     std::map<std::string, long> params;
     std::map<std::string, std::vector<float>> tensors;
 
-    long param(const std::string& key) const { return params.at(key); }
-    const std::vector<float>& tensor(const std::string& key) const { return tensors.at(key); }
+    long param (const std::string& key) const { return params.at (key); }
+    const std::vector<float>& tensor (const std::string& key) const { return tensors.at (key); }
 };
 
-inline std::vector<Case> load(const std::string& fileName)
+inline std::vector<Case> load (const std::string& fileName)
 {
-    const std::string path = std::string(QUELMIRA_SOURCE_DIR) + "/tests/nn/golden/" + fileName;
-    std::ifstream in(path);
-    if (!in)
-        throw std::runtime_error("cannot open " + path);
+    const std::string path = std::string (QUELMIRA_SOURCE_DIR) + "/tests/nn/golden/" + fileName;
+    std::ifstream in (path);
+    if (! in)
+        throw std::runtime_error ("cannot open " + path);
 
     std::vector<Case> cases;
     std::string word;
@@ -59,7 +60,7 @@ inline std::vector<Case> load(const std::string& fileName)
     {
         if (word[0] == '#')
         {
-            std::getline(in, word);
+            std::getline (in, word);
         }
         else if (word == "case")
         {
@@ -80,44 +81,43 @@ inline std::vector<Case> load(const std::string& fileName)
             double scale = 0;
             std::size_t count = 0;
             in >> key >> seed >> scale >> count;
-            cases.back().tensors[key] = generate(seed, count, static_cast<float>(scale));
+            cases.back().tensors[key] = generate (seed, count, static_cast<float> (scale));
         }
         else if (word == "data")
         {
             std::string key;
             std::size_t count = 0;
             in >> key >> count;
-            std::vector<float> values(count);
+            std::vector<float> values (count);
             for (auto& value : values)
                 in >> value;
-            cases.back().tensors[key] = std::move(values);
+            cases.back().tensors[key] = std::move (values);
         }
         else if (word != "end")
         {
-            throw std::runtime_error("unexpected '" + word + "' in " + path);
+            throw std::runtime_error ("unexpected '" + word + "' in " + path);
         }
-        if (!in && !in.eof())
-            throw std::runtime_error("malformed " + path);
+        if (! in && ! in.eof())
+            throw std::runtime_error ("malformed " + path);
     }
     return cases;
 }
 
-inline const Case& find(const std::vector<Case>& cases, const std::string& name)
+inline const Case& find (const std::vector<Case>& cases, const std::string& name)
 {
     for (const auto& c : cases)
         if (c.name == name)
             return c;
-    throw std::runtime_error("no reference case " + name);
+    throw std::runtime_error ("no reference case " + name);
 }
 
 // |actual - expected| <= 1e-5 x max(1, |expected|), element by element.
-inline ::testing::AssertionResult near(const float* actual, const float* expected, std::size_t count,
-                                       const std::string& where)
+inline ::testing::AssertionResult near (const float* actual, const float* expected, std::size_t count, const std::string& where)
 {
     for (std::size_t i = 0; i < count; ++i)
     {
-        const double tolerance = 1e-5 * std::max(1.0, std::abs(static_cast<double>(expected[i])));
-        if (!(std::abs(static_cast<double>(actual[i]) - expected[i]) <= tolerance))
+        const double tolerance = 1e-5 * std::max (1.0, std::abs (static_cast<double> (expected[i])));
+        if (! (std::abs (static_cast<double> (actual[i]) - expected[i]) <= tolerance))
             return ::testing::AssertionFailure() << where << " element " << i << ": got " << actual[i]
                                                  << ", expected " << expected[i];
     }
