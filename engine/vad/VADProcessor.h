@@ -1,41 +1,42 @@
 #pragma once
 
+#include "engine/vad/SignalAnalyzer.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <optional>
 
-namespace VAD
-{
-/** Speech detector: spectral band features into the voice-activity network.
-    UNFINISHED: no analysis yet; the probability stays 0. */
-class SignalAnalyzer
-{
-public:
-    /** Speech probability of the newest analysed frame, 0..1. */
-    float probability = 0.0f;
-};
-} // namespace VAD
-
-/** Voice-activity module: runs the analyser on the unprocessed audio and leaves
-    the audio unchanged. */
+/** Voice-activity module: runs the analyser on the unprocessed audio of each
+    sub-block and leaves the audio unchanged. The processor reads
+    analyzer.probability right after every process. */
 class VADProcessor : public juce::dsp::ProcessorBase
 {
 public:
-    /** Preparing thread. */
+    /** Preparing thread. Restarts the analysis for the spec's sample rate and
+        channel count and builds a new network (allocates, decodes weights). */
     void prepare (const juce::dsp::ProcessSpec& spec) override;
-    /** Audio thread. */
+
+    /** Audio thread. Feeds the block to the analyser; the samples are not
+        changed. Allocates nothing. */
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
-    /** Audio thread. */
+
+    /** Does nothing: host resets do not touch the speech detector. */
     void reset() override;
 
-    /** Preparing thread, after prepare: feeds one silent sample frame to the
-        analyser so the first real frames see a primed history. */
+    /** Preparing thread, after prepare: pushes one sample frame of silence (a
+        zero per channel) into the analyser, so that its first frames start
+        further into the zero priming. The processor calls it 256 times. */
     void pushSilentFrame() noexcept;
 
     VAD::SignalAnalyzer analyzer;
+    /** Channel count of the last prepare; 1 before. */
     int numChannels = 1;
 
     /** Test hook, never set by the plug-in: when it holds a value, process
-        reports that probability in place of the analyser's. */
+        still runs the analysis and then reports that probability in place of
+        the analyser's. */
     std::optional<float> probabilityOverride;
+
+private:
+    static constexpr int maxChannels = 2;
 };
