@@ -25,9 +25,12 @@ struct Setting
     float value;
 };
 
+// Static modes first: in automatic mode a module owns its settings and ignores
+// edits (only a state load may set them), so the two instances would differ.
 const Setting changedSettings[] = {
-    { "noise_reduction", 30.0f },  { "compressor_threshold", -32.5f }, { "compressor_static", 1.0f },
-    { "eq_band2_freq", 1200.0f },  { "eq_band3_gain", -4.0f },          { "loudness_lufs", -23.0f },
+    { "noise_reduction", 30.0f }, { "compressor_static", 1.0f }, { "compressor_threshold", -32.5f },
+    { "eq_static", 1.0f },        { "eq_band2_freq", 1200.0f },  { "eq_band3_gain", -4.0f },
+    { "loudness_lufs", -23.0f },
     { "limiter_enabled", 0.0f },
 };
 
