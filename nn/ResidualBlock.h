@@ -132,10 +132,10 @@ public:
     /** Scratch for the normalisations and ReLUs of the input and of concat;
         written by every pass before being read.
     */
-    std::array<float, C> normalizedInput;
-    std::array<float, C> activatedInput;
-    std::array<float, C> normalizedConcat;
-    std::array<float, C> activatedConcat;
+    std::array<float, static_cast<std::size_t> (C)> normalizedInput;
+    std::array<float, static_cast<std::size_t> (C)> activatedInput;
+    std::array<float, static_cast<std::size_t> (C)> normalizedConcat;
+    std::array<float, static_cast<std::size_t> (C)> activatedConcat;
 
 private:
     Branch& branchAt (int branch)

@@ -3,6 +3,7 @@
 #include "nn/StreamingConv1D.h"
 
 #include <array>
+#include <cstddef>
 
 /** One of the parallel branches of a ResidualBlock: a pointwise projection of
     the block's C channels down to G channels, then a dilated causal
@@ -19,6 +20,6 @@ struct ResidualBranch
     /** Layer normalisation of inputConv's output, then its ReLU (the input of
         dilatedConv). Written by every pass before being read.
     */
-    std::array<float, G> normalized;
-    std::array<float, G> activated;
+    std::array<float, static_cast<std::size_t> (G)> normalized;
+    std::array<float, static_cast<std::size_t> (G)> activated;
 };

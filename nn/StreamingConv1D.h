@@ -81,10 +81,11 @@ public:
     void setWeights (std::span<const float> values)
     {
         requireTensorSize (values, weightCount, "StreamingConv1D weights");
+        std::size_t index = 0; // (o x In + i) x K + t
         for (int o = 0; o < Out; ++o)
             for (int i = 0; i < In; ++i)
                 for (int t = 0; t < K; ++t)
-                    kernels[static_cast<std::size_t> (K - 1 - t)](i, o) = values[(static_cast<std::size_t> (o) * In + i) * K + t];
+                    kernels[static_cast<std::size_t> (K - 1 - t)](i, o) = values[index++];
     }
 
     /** One value per output channel. Throws std::invalid_argument unless
@@ -104,7 +105,7 @@ public:
     /** kernels[j] (In x Out, column-major: one output channel's In weights lie
         together) multiplies the input of j x D calls ago.
     */
-    std::array<Eigen::MatrixXf, K> kernels;
+    std::array<Eigen::MatrixXf, static_cast<std::size_t> (K)> kernels;
     /** 1 x Out result of the last forward. */
     Row output;
     Row bias;
