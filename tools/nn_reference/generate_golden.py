@@ -35,6 +35,16 @@ def double(a):
     return torch.from_numpy(np.asarray(a, dtype=np.float64))
 
 
+def load(module, tensors):
+    """Loads flat tensors and checks that exporting gives them back unchanged,
+    so the layout the C++ setters read is the one training will write."""
+    module.import_tensors(tensors)
+    exported = module.export_tensors()
+    assert len(exported) == len(tensors)
+    for mine, theirs in zip(exported, tensors):
+        assert np.array_equal(mine, np.asarray(theirs, dtype=np.float32)), "export does not invert import"
+
+
 def run_in_segments(frames, reset_at, step):
     """Runs `step` over the frames, restarting from a fresh state at reset_at."""
     if reset_at <= 0:
@@ -47,8 +57,8 @@ def streaming_conv(w):
     for name, cin, cout, kernel, dilation, frames, reset_at in cases:
         w.case(name, inputs=cin, outputs=cout, kernel=kernel, dilation=dilation, frames=frames, reset_at=reset_at)
         layer = layers.StreamingConv1D(cin, cout, kernel, dilation).double()
-        layer.import_tensors([w.gen("weights", cout * cin * kernel, power_of_two_scale(cin * kernel)),
-                              w.gen("bias", cout, 0.5)])
+        load(layer, [w.gen("weights", cout * cin * kernel, power_of_two_scale(cin * kernel)),
+                     w.gen("bias", cout, 0.5)])
         x = inputs(frames, cin)
 
         def step(segment):
@@ -68,8 +78,8 @@ def band_conv(w):
         w.case(name, inputs=cin, outputs=cout, kernel=kernel, stride=stride, positions=positions,
                activation=ACTIVATIONS[activation])
         layer = layers.BandConv1D(cin, cout, kernel, stride, activation).double()
-        layer.import_tensors([w.gen("weights", cout * cin * kernel, power_of_two_scale(cin * kernel)),
-                              w.gen("bias", cout, 0.5)])
+        load(layer, [w.gen("weights", cout * cin * kernel, power_of_two_scale(cin * kernel)),
+                     w.gen("bias", cout, 0.5)])
         x = inputs(positions, cin)  # position-major, as a SequenceBuffer holds it
         with torch.no_grad():
             y = layer(double(x).T.unsqueeze(0))[0].T.numpy()
@@ -92,7 +102,7 @@ def residual_block(w):
                         w.gen(f"dilated_bias_{b}", g, 0.5)]
         tensors += [w.gen("out_weights", channels * channels, power_of_two_scale(channels)),
                     w.gen("out_bias", channels, 0.5)]
-        block.import_tensors(tensors)
+        load(block, tensors)
         x = inputs(frames, channels)
 
         def step(segment):
@@ -109,10 +119,10 @@ def gru(w):
     for name, n_in, units, steps, reset_at in cases:
         w.case(name, inputs=n_in, units=units, steps=steps, reset_at=reset_at)
         layer = layers.GRULayer(n_in, units).double()
-        layer.import_tensors([w.gen("input_weights", 3 * units * n_in, power_of_two_scale(n_in)),
-                              w.gen("recurrent_weights", 3 * units * units, power_of_two_scale(units)),
-                              w.gen("input_bias", 3 * units, 0.5),
-                              w.gen("recurrent_bias", 3 * units, 0.5)])
+        load(layer, [w.gen("input_weights", 3 * units * n_in, power_of_two_scale(n_in)),
+                     w.gen("recurrent_weights", 3 * units * units, power_of_two_scale(units)),
+                     w.gen("input_bias", 3 * units, 0.5),
+                     w.gen("recurrent_bias", 3 * units, 0.5)])
         x = inputs(steps, n_in)
 
         def step(segment):
