@@ -56,7 +56,8 @@ std::vector<float> decodeOneByOne (const std::string& text)
         }
     }
     std::vector<float> values (bytes.size() / 4);
-    std::memcpy (values.data(), bytes.data(), values.size() * 4);
+    if (! values.empty())
+        std::memcpy (values.data(), bytes.data(), values.size() * 4);
     return values;
 }
 
