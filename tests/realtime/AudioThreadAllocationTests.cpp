@@ -1,0 +1,77 @@
+// The processor below any plug-in wrapper at steady state: what allocates on
+// the audio thread.
+
+#include "engine/processor/Quelmira2AudioProcessor.h"
+#include "tests/realtime/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+
+namespace
+{
+struct Chain
+{
+    explicit Chain (int channels)
+    {
+        processor.setPlayConfigDetails (channels, channels, 48000.0, 512);
+        processor.prepareToPlay (48000.0, 512);
+        buffer.setSize (channels, 512);
+    }
+
+    /** Processes seconds of a speech-like test signal in 512-sample blocks. */
+    void run (double seconds)
+    {
+        juce::MidiBuffer midi;
+        const int blocks = (int) std::ceil (seconds * 48000.0 / 512.0);
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < 512; ++i)
+                {
+                    const double t = (double) (position + i) / 48000.0;
+                    const double envelope = 0.5 + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * t);
+                    buffer.setSample (c, i, (float) (0.2 * envelope * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t)));
+                }
+            processor.processBlock (buffer, midi);
+            position += 512;
+        }
+    }
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    Quelmira2AudioProcessor processor;
+    juce::AudioBuffer<float> buffer;
+    juce::int64 position = 0;
+};
+} // namespace
+
+TEST (AudioThread, AllocatesNothingWithoutSpeech)
+{
+    for (int channels : { 1, 2 })
+    {
+        Chain chain (channels);
+        chain.processor.vadProcessor.probabilityOverride = 0.0f;
+        chain.run (3.0); // first frames may size the networks' work buffers
+
+        AllocationCounter::arm();
+        chain.run (10.0);
+        const auto sizes = AllocationCounter::disarm();
+        EXPECT_TRUE (sizes.empty()) << sizes.size() << " allocations, first of " << (sizes.empty() ? 0 : sizes.front())
+                                    << " bytes (" << channels << " channels)";
+    }
+}
+
+TEST (AllocationCounter, SeesStandardAndAlignedAllocations)
+{
+    AllocationCounter::arm();
+    {
+        std::vector<float> plain (1000);
+        void* volatile aligned = std::aligned_alloc (64, 4096); // volatile: keep the pair
+        std::free (aligned);
+    }
+    const auto sizes = AllocationCounter::disarm();
+    ASSERT_EQ (sizes.size(), 2u);
+    EXPECT_EQ (sizes[0], 4000u);
+    EXPECT_EQ (sizes[1], 4096u);
+}
