@@ -1,6 +1,10 @@
 #include "engine/equaliser/AutoEQProcessor.h"
 
-AutoEQProcessor::AutoEQProcessor (AutoEQState& s) : state (&s), parametricEQ (s)
+#include "engine/processor/FftSizes.h"
+
+#include <array>
+
+AutoEQProcessor::AutoEQProcessor (AutoEQState& s) : state (&s), parametricEQ (s), analyzer (s)
 {
     auto& parameters = *state->parameters;
     bypassParam = parameters.getRawParameterValue ("bypass");
@@ -8,9 +12,19 @@ AutoEQProcessor::AutoEQProcessor (AutoEQState& s) : state (&s), parametricEQ (s)
     staticParam = parameters.getRawParameterValue ("eq_static");
 }
 
+float AutoEQProcessor::frequencyFactorFor (double sampleRate) noexcept
+{
+    // The analysis filters assume 48 kHz bin spacing; 44.1 and 88.2 kHz bins lie closer.
+    const auto rate = (float) sampleRate;
+    return rate == 44100.0f || rate == 88200.0f ? 0.91875f : 1.0f;
+}
+
 void AutoEQProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     parametricEQ.prepare (spec);
+
+    analysedChannels = juce::jmin ((int) spec.numChannels, maxAnalysedChannels);
+    analyzer.prepare (FftSizes::forSampleRate (spec.sampleRate).autoEQ, analysedChannels, frequencyFactorFor (spec.sampleRate));
     latency = 0;
 }
 
@@ -23,10 +37,57 @@ void AutoEQProcessor::process (const juce::dsp::ProcessContextReplacing<float>& 
     }
 
     const bool enabled = enabledParam->load (std::memory_order_relaxed) > 0.5f;
-    const bool bypassed = bypassParam->load (std::memory_order_relaxed) > 0.5f;
+    const bool automatic = staticParam->load (std::memory_order_relaxed) < 0.5f;
+    const auto& block = context.getOutputBlock();
 
+    if (enabled && automatic && analysedChannels > 0 && (int) block.getNumChannels() >= analysedChannels)
+    {
+        std::array<const float*, maxAnalysedChannels> channels {};
+        for (int c = 0; c < analysedChannels; ++c)
+            channels[(size_t) c] = block.getChannelPointer ((size_t) c);
+        analyzer.stftAnalyzer.pushSamples (channels.data(), (int) block.getNumSamples());
+
+        if (analyzer.hasNewEstimates)
+        {
+            analyzer.hasNewEstimates = false;
+            takeEstimates();
+        }
+    }
+
+    const bool bypassed = bypassParam->load (std::memory_order_relaxed) > 0.5f;
     if (enabled && ! bypassed)
         parametricEQ.process (context);
 }
 
-void AutoEQProcessor::reset() {}
+void AutoEQProcessor::takeEstimates() noexcept
+{
+    auto& eqBands = parametricEQ.bands;
+    auto& shownBands = state->bands;
+    const auto& estimates = analyzer.bandEstimates;
+
+    for (size_t b = 1; b <= 3; ++b)
+    {
+        eqBands[b].gain = estimates[b - 1].gain;
+        shownBands[b].gain = estimates[b - 1].gain;
+    }
+    for (size_t b = 1; b <= 3; ++b)
+    {
+        eqBands[b].frequency = estimates[b - 1].frequency;
+        shownBands[b].frequency = estimates[b - 1].frequency;
+    }
+    for (size_t b = 1; b <= 3; ++b)
+    {
+        eqBands[b].quality = estimates[b - 1].quality;
+        shownBands[b].quality = estimates[b - 1].quality;
+        state->bandsChanged = true;
+        parametricEQ.updateBand ((int) b);
+    }
+
+    // The make-up parameter's range.
+    parametricEQ.setMakeUpGainDecibels (juce::jlimit (0.0f, 12.0f, analyzer.makeUpDb));
+}
+
+void AutoEQProcessor::reset()
+{
+    analyzer.restart();
+}
