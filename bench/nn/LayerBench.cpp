@@ -1,5 +1,5 @@
 // Per-frame cost of the layer instances the networks run on the audio
-// thread. "x_realtime" is how many seconds of 48 kHz audio one second of
+// thread. "audio_s" is how many seconds of 48 kHz audio one second of
 // compute covers at the instance's frame rate (noise reduction: hop 1024;
 // automatic EQ: 4096-sample frames without overlap).
 
@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -32,7 +33,7 @@ std::vector<float> randomValues (std::size_t count, std::uint32_t seed, float sc
 
 void reportRealtime (benchmark::State& state, double framesPerSecond)
 {
-    state.counters["x_realtime"] = benchmark::Counter (static_cast<double> (state.iterations()) / framesPerSecond,
+    state.counters["audio_s"] = benchmark::Counter (static_cast<double> (state.iterations()) / framesPerSecond,
                                                        benchmark::Counter::kIsRate);
 }
 
@@ -42,6 +43,17 @@ void loadRandom (Conv& conv, std::uint32_t seed)
     conv.setWeights (randomValues (Conv::weightCount, seed, 0.1f));
     conv.setBias (randomValues (Conv::biasCount, seed + 1, 0.1f));
 }
+
+template <typename Block>
+void loadRandomBlock (Block& block, std::uint32_t seed)
+{
+    for (int b = 0; b < Block::branchCount; ++b)
+    {
+        loadRandom (block.branches[static_cast<std::size_t> (b)].inputConv, seed += 2);
+        loadRandom (block.branches[static_cast<std::size_t> (b)].dilatedConv, seed += 2);
+    }
+    loadRandom (block.outputConv, seed + 2);
+}
 } // namespace
 
 // One noise-reduction residual block: 256 channels, 8 branches of 32.
@@ -49,12 +61,7 @@ static void BM_ResidualBlock256 (benchmark::State& state)
 {
     using Block = ResidualBlock<256, 8, 2>;
     auto block = std::make_unique<Block>();
-    for (int b = 0; b < 8; ++b)
-    {
-        loadRandom (block->branches[static_cast<std::size_t> (b)].inputConv, 10u + static_cast<std::uint32_t> (b));
-        loadRandom (block->branches[static_cast<std::size_t> (b)].dilatedConv, 30u + static_cast<std::uint32_t> (b));
-    }
-    loadRandom (block->outputConv, 99);
+    loadRandomBlock (*block, 10);
     const auto x = randomValues (256, 7, 1.0f);
     for (auto _ : state)
     {
@@ -64,6 +71,28 @@ static void BM_ResidualBlock256 (benchmark::State& state)
     reportRealtime (state, noiseFramesPerSecond);
 }
 BENCHMARK (BM_ResidualBlock256);
+
+// The noise-reduction network's whole stack: twelve such blocks, dilations
+// 1, 2, 4 repeated, each fed the previous block's result.
+static void BM_NoiseResidualStack (benchmark::State& state)
+{
+    using Stack = std::tuple<ResidualBlock<256, 8, 1>, ResidualBlock<256, 8, 2>, ResidualBlock<256, 8, 4>,
+                             ResidualBlock<256, 8, 1>, ResidualBlock<256, 8, 2>, ResidualBlock<256, 8, 4>,
+                             ResidualBlock<256, 8, 1>, ResidualBlock<256, 8, 2>, ResidualBlock<256, 8, 4>,
+                             ResidualBlock<256, 8, 1>, ResidualBlock<256, 8, 2>, ResidualBlock<256, 8, 4>>;
+    auto stack = std::make_unique<Stack>();
+    std::uint32_t seed = 1;
+    std::apply ([&] (auto&... block) { (loadRandomBlock (block, seed += 100), ...); }, *stack);
+    const auto x = randomValues (256, 7, 1.0f);
+    for (auto _ : state)
+    {
+        const float* in = x.data();
+        std::apply ([&] (auto&... block) { ((block.forward (in), in = block.outputConv.output.data()), ...); }, *stack);
+        benchmark::DoNotOptimize (in);
+    }
+    reportRealtime (state, noiseFramesPerSecond);
+}
+BENCHMARK (BM_NoiseResidualStack);
 
 // One 256-unit recurrent layer of the automatic-EQ curve network, per input width.
 template <int In>
