@@ -39,7 +39,9 @@ std::vector<std::size_t> disarm()
 }
 } // namespace AllocationCounter
 
-#if defined(__GLIBC__)
+#if ! QUELMIRA_COUNTS_ALLOCATIONS
+// Nothing replaced: the allocation tests skip themselves.
+#elif defined(__GLIBC__)
 extern "C"
 {
 void* __libc_malloc (std::size_t);

@@ -48,6 +48,8 @@ struct Chain
 
 TEST (AudioThread, AllocatesNothingWithoutSpeech)
 {
+    if (! QUELMIRA_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "allocations are not counted under sanitizers";
     for (int channels : { 1, 2 })
     {
         Chain chain (channels);
@@ -64,6 +66,8 @@ TEST (AudioThread, AllocatesNothingWithoutSpeech)
 
 TEST (AllocationCounter, SeesStandardAndAlignedAllocations)
 {
+    if (! QUELMIRA_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "allocations are not counted under sanitizers";
     AllocationCounter::arm();
     {
         std::vector<float> plain (1000);
