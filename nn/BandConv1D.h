@@ -9,7 +9,7 @@
 enum class BandActivation
 {
     None,
-    Relu, // x > 0 ? x : 0, so NaN becomes 0
+    Relu,      // x > 0 ? x : 0, so NaN becomes 0
     LeakyRelu, // x > 0 ? x : 0.05 x, NaN stays NaN
 };
 
@@ -38,7 +38,9 @@ public:
     static constexpr int inputChannels = In;
     static constexpr int outputChannels = Out;
 
-    BandConv1D() : outputs (outputPositions, std::vector<float> (Out, 0.0f)), zeroPad (In, 0.0f)
+    BandConv1D()
+        : outputs (outputPositions, std::vector<float> (Out, 0.0f))
+        , zeroPad (In, 0.0f)
     {
         outputPointers.reserve (outputPositions);
         for (auto& position : outputs)

@@ -39,12 +39,16 @@ public:
     /** Which convolution a tensor belongs to (passed as an int). */
     enum WeightKind
     {
-        BranchInput = 0, // branch's inputConv, [g][C] and g biases
+        BranchInput = 0,   // branch's inputConv, [g][C] and g biases
         BranchDilated = 1, // branch's dilatedConv, [g][g][3] taps oldest first, g biases
-        Output = 2, // outputConv, [C][C] and C biases; the branch is ignored
+        Output = 2,        // outputConv, [C][C] and C biases; the branch is ignored
     };
 
-    ResidualBlock() : branches (new Branch[Branches]), concat (C, 0.0f) {}
+    ResidualBlock()
+        : branches (new Branch[Branches])
+        , concat (C, 0.0f)
+    {
+    }
 
     /** Audio thread. `x` holds C floats and may not alias outputConv.output. */
     void forward (const float* x) noexcept
@@ -113,15 +117,9 @@ public:
     }
 
     /** Single-branch blocks take no branch argument. */
-    void setWeights (std::span<const float> values, int kind) requires (Branches == 1)
-    {
-        setWeights (values, 0, kind);
-    }
+    void setWeights (std::span<const float> values, int kind) requires (Branches == 1) { setWeights (values, 0, kind); }
 
-    void setBias (std::span<const float> values, int kind) requires (Branches == 1)
-    {
-        setBias (values, 0, kind);
-    }
+    void setBias (std::span<const float> values, int kind) requires (Branches == 1) { setBias (values, 0, kind); }
 
     /** The G branches in one heap array, branch 0 first. */
     std::unique_ptr<Branch[]> branches;
@@ -141,8 +139,8 @@ private:
     Branch& branchAt (int branch)
     {
         if (branch < 0 || branch >= Branches)
-            throw std::out_of_range ("ResidualBlock branch " + std::to_string (branch) + " of "
-                                     + std::to_string (Branches));
+            throw std::out_of_range ("ResidualBlock branch " + std::to_string (branch) + " of " +
+                                     std::to_string (Branches));
         return branches[static_cast<std::size_t> (branch)];
     }
 };

@@ -36,7 +36,9 @@ public:
     using Row = Eigen::Matrix<float, 1, Eigen::Dynamic>;
 
     StreamingConv1D()
-        : state (History::Zero (2 * span, In)), output (Row::Zero (Out)), bias (Row::Zero (Out))
+        : state (History::Zero (2 * span, In))
+        , output (Row::Zero (Out))
+        , bias (Row::Zero (Out))
     {
         for (auto& kernel : kernels)
             kernel.setZero (In, Out);

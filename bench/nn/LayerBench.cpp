@@ -33,8 +33,8 @@ std::vector<float> randomValues (std::size_t count, std::uint32_t seed, float sc
 
 void reportRealtime (benchmark::State& state, double framesPerSecond)
 {
-    state.counters["audio_s"] = benchmark::Counter (static_cast<double> (state.iterations()) / framesPerSecond,
-                                                       benchmark::Counter::kIsRate);
+    state.counters["audio_s"] =
+        benchmark::Counter (static_cast<double> (state.iterations()) / framesPerSecond, benchmark::Counter::kIsRate);
 }
 
 template <typename Conv>

@@ -129,7 +129,7 @@ TEST (ResidualBlock, SettersRefuseBadBranchesAndSizes)
     using Block = ResidualBlock<32, 4, 2>;
     Block block;
     const std::vector<float> inputWeights (8 * 32), dilatedWeights (8 * 8 * 3), bias (8);
-    for (int branch : { -1, 4, 1000 })
+    for (int branch : {-1, 4, 1000})
     {
         EXPECT_THROW (block.setWeights (inputWeights, branch, Block::BranchInput), std::out_of_range) << branch;
         EXPECT_THROW (block.setBias (bias, branch, Block::BranchInput), std::out_of_range) << branch;
@@ -155,20 +155,14 @@ void checkStackReach (int reach)
     auto stackA = std::make_unique<std::tuple<ResidualBlock<C, G, Dilations>...>>();
     auto stackB = std::make_unique<std::tuple<ResidualBlock<C, G, Dilations>...>>();
     std::uint32_t seed = 1;
-    std::apply ([&] (auto&... block)
-                { (loadGenerated (block, seed += 1000, 0.125f), ...); },
-                *stackA);
+    std::apply ([&] (auto&... block) { (loadGenerated (block, seed += 1000, 0.125f), ...); }, *stackA);
     seed = 1;
-    std::apply ([&] (auto&... block)
-                { (loadGenerated (block, seed += 1000, 0.125f), ...); },
-                *stackB);
+    std::apply ([&] (auto&... block) { (loadGenerated (block, seed += 1000, 0.125f), ...); }, *stackB);
 
     auto run = [] (auto& stack, const float* x)
     {
         const float* in = x;
-        std::apply ([&] (auto&... block)
-                    { ((block.forward (in), in = block.outputConv.output.data()), ...); },
-                    stack);
+        std::apply ([&] (auto&... block) { ((block.forward (in), in = block.outputConv.output.data()), ...); }, stack);
         return std::vector<float> (in, in + C);
     };
     for (int t = 0; t < reach + 4; ++t)
@@ -223,7 +217,8 @@ void checkAgainstReference (const golden::Case& c)
         if (t > 0 && t == c.param ("reset_at"))
             block->reset();
         block->forward (input.data() + t * C);
-        EXPECT_TRUE (golden::near (block->outputConv.output.data(), expected.data() + t * C, C, c.name + " frame " + std::to_string (t)));
+        EXPECT_TRUE (golden::near (block->outputConv.output.data(), expected.data() + t * C, C,
+                                   c.name + " frame " + std::to_string (t)));
     }
 }
 } // namespace
