@@ -1,0 +1,138 @@
+// Cost of the automatic equaliser: each network per analysis frame, and the
+// whole module per second of 48 kHz stereo in the plug-in's 64-sample
+// sub-blocks, in automatic mode (analysis every 4096 samples) and in static
+// mode (filters only). "core_pct" is the share of one core that one second
+// of audio takes.
+#include "engine/equaliser/AutoEQProcessor.h"
+#include "engine/processor/ParameterLayout.h"
+#include "models/AutoEQBandNetwork.h"
+#include "models/AutoEQCurveNetwork.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 64;
+constexpr int numChannels = 2;
+
+/** The plug-in's parameter tree and equaliser record without the rest of the plug-in. */
+class EqualiserHost : public juce::AudioProcessor
+{
+public:
+    EqualiserHost() : parameters (*this, nullptr, "Quelmira2", ParameterLayout::create())
+    {
+        state.parameters = &parameters;
+        state.correctionCurveFifo.reset (10, 2049);
+        state.vadProbability = 0.9f;
+    }
+    const juce::String getName() const override { return "bench"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState parameters;
+    AutoEQState state;
+};
+
+std::vector<float> bandLevels()
+{
+    std::vector<float> levels (128);
+    for (int b = 0; b < 128; ++b)
+        levels[(size_t) b] = 0.6f + 0.3f * std::sin (0.1f * (float) b);
+    return levels;
+}
+
+constexpr float sideInputs[4] { 0.5174794f, 0.30501002f, 0.775424f, 0.54996735f };
+
+void BM_CurveNetworkFrame (benchmark::State& state)
+{
+    auto network = std::make_unique<AutoEQCurveNetwork>();
+    const auto levels = bandLevels();
+    for (auto _ : state)
+    {
+        network->forward (levels.data(), sideInputs);
+        benchmark::DoNotOptimize (network->output[0]);
+    }
+}
+BENCHMARK (BM_CurveNetworkFrame)->Unit (benchmark::kMicrosecond);
+
+void BM_BandNetworkFrame (benchmark::State& state)
+{
+    auto network = std::make_unique<AutoEQBandNetwork>();
+    const auto levels = bandLevels();
+    for (auto _ : state)
+    {
+        network->forward (levels.data());
+        benchmark::DoNotOptimize (network->output[0]);
+    }
+}
+BENCHMARK (BM_BandNetworkFrame)->Unit (benchmark::kMicrosecond);
+
+/** One second of speech-like stereo noise: 5 syllables per second. */
+juce::AudioBuffer<float> makeSecondOfAudio()
+{
+    juce::AudioBuffer<float> audio (numChannels, (int) sampleRate);
+    std::mt19937 random (1);
+    std::normal_distribution<float> noise (0.0f, 0.1f);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const double envelope = std::pow (std::sin (juce::MathConstants<double>::pi * 5.0 * i / sampleRate), 2.0);
+        for (int c = 0; c < numChannels; ++c)
+            audio.setSample (c, i, (float) envelope * noise (random));
+    }
+    return audio;
+}
+
+void runModule (benchmark::State& state, bool automatic)
+{
+    EqualiserHost host;
+    AutoEQProcessor module (host.state);
+    module.prepare ({ sampleRate, blockSize, numChannels });
+    if (! automatic)
+    {
+        auto* staticParam = host.parameters.getParameter ("eq_static");
+        staticParam->setValueNotifyingHost (1.0f);
+    }
+
+    static const auto source = makeSecondOfAudio();
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    for (auto _ : state)
+    {
+        for (int offset = 0; offset + blockSize <= source.getNumSamples(); offset += blockSize)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                block.copyFrom (c, 0, source, c, offset, blockSize);
+            juce::dsp::AudioBlock<float> audio (block);
+            module.process (juce::dsp::ProcessContextReplacing<float> (audio));
+        }
+        // The ring has no reader here; keep it from filling up.
+        std::vector<float> curve (2049);
+        while (host.state.correctionCurveFifo.pop (curve.data())) {}
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    state.counters["core_pct"] = benchmark::Counter ((double) state.iterations() / 100.0,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_EqualiserAutomaticSecond (benchmark::State& state) { runModule (state, true); }
+BENCHMARK (BM_EqualiserAutomaticSecond)->Unit (benchmark::kMillisecond);
+
+void BM_EqualiserStaticSecond (benchmark::State& state) { runModule (state, false); }
+BENCHMARK (BM_EqualiserStaticSecond)->Unit (benchmark::kMillisecond);
+} // namespace
