@@ -63,7 +63,7 @@ void Compressor::updateMakeUp() noexcept
     const float t = threshold, r = ratio;
     const float db = 0.5f * (-12.0f - ((-12.0f - t) / r + t));
     makeUpDb = db;
-    makeUpGain = std::pow (10.0f, db / 20.0f);
+    makeUpGain = decibelsToGain (db);
 }
 
 void Compressor::setThreshold (float thresholdDb) noexcept
@@ -160,15 +160,42 @@ float Compressor::staticCurve (float level, float t, float w, float r) noexcept
     return level + (1.0f / r - 1.0f) * x * x / (2.0f * w);
 }
 
+void Compressor::measureLevels (const juce::dsp::AudioBlock<float>& block, float* levels) noexcept
+{
+    const int numChannels = (int) block.getNumChannels();
+    const int numSamples = juce::jmin ((int) block.getNumSamples(), maxChunk);
+    double magnitudes[maxChunk] {};
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto* channel = block.getChannelPointer ((size_t) c);
+        for (int n = 0; n < numSamples; ++n)
+            magnitudes[n] += std::abs (channel[n]);
+    }
+    for (int n = 0; n < numSamples; ++n)
+        levels[n] = levelDb (magnitudes[n], numChannels);
+}
+
 void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    auto& block = context.getOutputBlock();
-    const int numChannels = (int) block.getNumChannels();
+    const auto& block = context.getOutputBlock();
     const int numSamples = (int) block.getNumSamples();
+    float levels[maxChunk];
+    for (int start = 0; start < numSamples; start += maxChunk)
+    {
+        const auto chunk = block.getSubBlock ((size_t) start, (size_t) juce::jmin (maxChunk, numSamples - start));
+        measureLevels (chunk, levels);
+        processChunk (chunk, levels, start);
+    }
+}
+
+void Compressor::processChunk (const juce::dsp::AudioBlock<float>& block, const float* inputLevels, int firstIndex) noexcept
+{
+    const int numChannels = (int) block.getNumChannels();
+    const int numSamples = juce::jmin ((int) block.getNumSamples(), maxChunk);
     if (numChannels == 0)
         return;
 
-    // One consistent set of settings per block.
+    // One consistent set of settings per call.
     const float t = threshold, w = knee, r = ratio;
     const float attack = attackCoefficient, release = releaseCoefficient, meter = meterCoefficient;
     const float makeUp = makeUpGain;
@@ -176,17 +203,14 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
 
     for (int n = 0; n < numSamples; ++n)
     {
-        double magnitude = 0.0;
-        for (int c = 0; c < numChannels; ++c)
-            magnitude += std::abs (block.getSample (c, n));
-        const float level = levelDb (magnitude, numChannels);
+        const float level = inputLevels[n];
         inputLevelDb = (1.0f - meter) * level + meter * inputLevelDb;
 
         const float reduction = level - staticCurve (level, t, w, r);
         const float a = gainReductionDb > reduction ? release : attack;
         gainReductionDb = (1.0f - a) * reduction + a * gainReductionDb;
 
-        const float gain = std::pow (10.0f, -gainReductionDb / 20.0f);
+        const float gain = decibelsToGain (-gainReductionDb);
         double compressed = 0.0;
         for (int c = 0; c < numChannels; ++c)
         {
@@ -197,7 +221,7 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
         }
         outputLevelDb = (1.0f - meter) * levelDb (compressed, numChannels) + meter * outputLevelDb;
 
-        if (n % 128 == 0)
+        if ((firstIndex + n) % 128 == 0)
         {
             exchange (state->gainReduction, gainReductionDb);
             exchange (state->inputLevel, speech ? inputLevelDb : -80.0f);

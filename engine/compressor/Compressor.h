@@ -6,6 +6,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
+
 /** Feed-forward compressor working in dB: a per-sample level (mean absolute
     value over the channels), a soft-knee static curve, attack/release
     smoothing of the gain reduction and a make-up gain derived from threshold
@@ -52,12 +54,23 @@ public:
 
     /** Audio thread. Compresses the block in place and publishes the levels. */
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
+    /** Audio thread. The same for at most maxChunk samples whose input levels
+        (levelDb of the unprocessed samples) the caller has measured already;
+        firstIndex is the position of the chunk within the caller's block. */
+    void processChunk (const juce::dsp::AudioBlock<float>& chunk, const float* inputLevels, int firstIndex) noexcept;
+
+    /** Samples per chunk whose levels are measured ahead. */
+    static constexpr int maxChunk = 64;
+    /** Audio thread. levelDb of each sample of a block of at most maxChunk samples. */
+    static void measureLevels (const juce::dsp::AudioBlock<float>& block, float* levels) noexcept;
 
     /** The output level of the static curve (before make-up) for an input
         level, with the given settings (dB). */
     static float staticCurve (float levelDb, float thresholdDb, float kneeDb, float ratio) noexcept;
     /** Per-sample level in dB: mean absolute value over the channels, floored at -90 dB. */
     static float levelDb (double sumOfMagnitudes, int numChannels) noexcept;
+    /** 10^(dB / 20). */
+    static float decibelsToGain (float db) noexcept { return std::exp (db * 0.115129254649702284f); }
     /** One-pole coefficient for a time constant in ms. */
     static float smoothingCoefficient (float timeMs, float sampleRate) noexcept;
 

@@ -52,23 +52,29 @@ void CompressorProcessor::process (const juce::dsp::ProcessContextReplacing<floa
 
     const bool active = bypassParam->load() < 0.5f && enabledParam->load() > 0.5f;
     const bool estimating = active && staticParam->load() < 0.5f && (double) state->vadProbability > 0.8;
+    auto& block = context.getOutputBlock();
 
-    if (estimating && context.getInputBlock().getNumChannels() > 0)
+    if (! estimating || block.getNumChannels() == 0)
     {
-        const auto& block = context.getInputBlock();
-        const int numChannels = (int) block.getNumChannels();
-        const int numSamples = (int) block.getNumSamples();
-        const float k = levelSmoothingCoefficient;
+        if (active)
+            compressor.process (context);
+        return;
+    }
 
-        for (int n = 0; n < numSamples; ++n)
+    // The estimate and the gain computer read the same input levels: measure once.
+    const int numSamples = (int) block.getNumSamples();
+    const float k = levelSmoothingCoefficient;
+    float levels[Compressor::maxChunk];
+    for (int start = 0; start < numSamples; start += Compressor::maxChunk)
+    {
+        const int count = juce::jmin (Compressor::maxChunk, numSamples - start);
+        const auto chunk = block.getSubBlock ((size_t) start, (size_t) count);
+        Compressor::measureLevels (chunk, levels);
+
+        for (int n = 0; n < count; ++n)
         {
-            double magnitude = 0.0;
-            for (int c = 0; c < numChannels; ++c)
-                magnitude += std::abs (block.getSample (c, n));
-            const float level = Compressor::levelDb (magnitude, numChannels);
-
             ++sampleCounter;
-            smoothedLevelDb = (1.0f - k) * level + k * smoothedLevelDb;
+            smoothedLevelDb = (1.0f - k) * levels[n] + k * smoothedLevelDb;
 
             // ">=": a preparation for a lower rate may leave the counter above
             // the new period; "==" would then wait for the int to wrap around.
@@ -78,10 +84,9 @@ void CompressorProcessor::process (const juce::dsp::ProcessContextReplacing<floa
                 updateEstimate();
             }
         }
-    }
 
-    if (active)
-        compressor.process (context);
+        compressor.processChunk (chunk, levels, start);
+    }
 }
 
 void CompressorProcessor::updateEstimate() noexcept
@@ -124,9 +129,15 @@ void CompressorProcessor::updateEstimate() noexcept
         }
     }
 
-    double sum = 0.0;
-    for (int i = 0; i < levelHistoryCount; ++i)
-        sum += levelHistory[(size_t) i];
+    // Four partial sums keep the additions independent (this runs hundreds of times a second).
+    double sums[4] {};
+    int i = 0;
+    for (; i + 4 <= levelHistoryCount; i += 4)
+        for (int j = 0; j < 4; ++j)
+            sums[j] += levelHistory[(size_t) (i + j)];
+    for (; i < levelHistoryCount; ++i)
+        sums[0] += levelHistory[(size_t) i];
+    const double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
     const float mean = levelHistoryCount > 0 ? (float) (sum / levelHistoryCount) : 0.0f;
 
     const float threshold = mean - 7.0f;

@@ -37,30 +37,45 @@ void SecondOrderIIRFilter::prepare (double sampleRate, int channels)
     active.a2 = (1.0 - kq + k2) / a0;
 }
 
+namespace
+{
+/** One direct-form II step in double. Only the output is flushed (tiny values
+    and NaN become 0); the state keeps decaying exactly. */
+inline float step (float x, double& s1, double& s2, const SecondOrderIIRFilter::Coefficients& k) noexcept
+{
+    const double w = x - k.a1 * s1 - k.a2 * s2;
+    const double y = k.b0 * w + k.b1 * s1 + k.b2 * s2;
+    s2 = s1;
+    s1 = w;
+    return std::abs (y) > 1e-8 ? (float) y : 0.0f; // false for NaN
+}
+} // namespace
+
 void SecondOrderIIRFilter::process (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
 {
-    const auto [b0, b1, b2, a1, a2] = active;
     const int channels = juce::jmin (numChannels, buffer.getNumChannels());
     const int n = juce::jmin (numSamples, buffer.getNumSamples());
 
-    for (int c = 0; c < channels; ++c)
+    // Channels in pairs: two independent recursions per loop keep the CPU busy.
+    int c = 0;
+    for (; c + 1 < channels; c += 2)
+    {
+        auto* left = buffer.getWritePointer (c);
+        auto* right = buffer.getWritePointer (c + 1);
+        double l1 = z1[(size_t) c], l2 = z2[(size_t) c], r1 = z1[(size_t) c + 1], r2 = z2[(size_t) c + 1];
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = step (left[i], l1, l2, active);
+            right[i] = step (right[i], r1, r2, active);
+        }
+        z1[(size_t) c] = l1, z2[(size_t) c] = l2, z1[(size_t) c + 1] = r1, z2[(size_t) c + 1] = r2;
+    }
+    for (; c < channels; ++c)
     {
         auto* samples = buffer.getWritePointer (c);
         double s1 = z1[(size_t) c], s2 = z2[(size_t) c];
-
         for (int i = 0; i < n; ++i)
-        {
-            // Direct form II; only the output is flushed, the state keeps decaying exactly.
-            const double w = samples[i] - a1 * s1 - a2 * s2;
-            double y = b0 * w + b1 * s1 + b2 * s2;
-            if (! (y < -1e-8 || y > 1e-8))
-                y = 0.0; // tiny values and NaN
-            s2 = s1;
-            s1 = w;
-            samples[i] = (float) y;
-        }
-
-        z1[(size_t) c] = s1;
-        z2[(size_t) c] = s2;
+            samples[i] = step (samples[i], s1, s2, active);
+        z1[(size_t) c] = s1, z2[(size_t) c] = s2;
     }
 }

@@ -97,30 +97,35 @@ void Limiter::process (const juce::dsp::ProcessContextReplacing<float>& context)
         return;
 
     const float attack = attackCoefficient, release = releaseCoefficient, meter = meterCoefficient;
+    float levels[Compressor::maxChunk];
 
-    for (int n = 0; n < numSamples; ++n)
+    for (int start = 0; start < numSamples; start += Compressor::maxChunk)
     {
-        double magnitude = 0.0;
-        for (int c = 0; c < numChannels; ++c)
-            magnitude += std::abs (block.getSample (c, n));
-        const float level = Compressor::levelDb (magnitude, numChannels);
-        inputLevelDb = (1.0f - meter) * level + meter * inputLevelDb;
+        const int count = juce::jmin (Compressor::maxChunk, numSamples - start);
+        const auto chunk = block.getSubBlock ((size_t) start, (size_t) count);
+        Compressor::measureLevels (chunk, levels); // of the boosted samples
 
-        const float reduction = level - Compressor::staticCurve (level, threshold, knee, ratio);
-        const float a = gainReductionDb > reduction ? release : attack;
-        gainReductionDb = (1.0f - a) * reduction + a * gainReductionDb;
-
-        // The output level is the input level less the reduction, not a second measurement.
-        outputLevelDb = (1.0f - meter) * (level - gainReductionDb) + meter * outputLevelDb;
-
-        const float gain = std::pow (10.0f, -gainReductionDb / 20.0f);
-        for (int c = 0; c < numChannels; ++c)
-            block.getChannelPointer ((size_t) c)[n] *= gain;
-
-        if (n % 128 == 0)
+        for (int n = 0; n < count; ++n)
         {
-            state->inputLevel.exchange (inputLevelDb, std::memory_order_relaxed);
-            state->outputLevel.exchange (outputLevelDb, std::memory_order_relaxed);
+            const float level = levels[n];
+            inputLevelDb = (1.0f - meter) * level + meter * inputLevelDb;
+
+            const float reduction = level - Compressor::staticCurve (level, threshold, knee, ratio);
+            const float a = gainReductionDb > reduction ? release : attack;
+            gainReductionDb = (1.0f - a) * reduction + a * gainReductionDb;
+
+            // The output level is the input level less the reduction, not a second measurement.
+            outputLevelDb = (1.0f - meter) * (level - gainReductionDb) + meter * outputLevelDb;
+
+            const float gain = Compressor::decibelsToGain (-gainReductionDb);
+            for (int c = 0; c < numChannels; ++c)
+                chunk.getChannelPointer ((size_t) c)[n] *= gain;
+
+            if ((start + n) % 128 == 0)
+            {
+                state->inputLevel.exchange (inputLevelDb, std::memory_order_relaxed);
+                state->outputLevel.exchange (outputLevelDb, std::memory_order_relaxed);
+            }
         }
     }
 }

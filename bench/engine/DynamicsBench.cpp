@@ -1,0 +1,150 @@
+// Cost of the loudness meters, the compressor and the loudness boost per
+// second of 48 kHz stereo audio, run in the plug-in's 64-sample sub-blocks.
+// "core_pct" is the share of one core that one second of audio takes.
+#include "engine/compressor/CompressorProcessor.h"
+#include "engine/loudness/LUFSProcessor.h"
+#include "engine/loudness_boost/LimiterProcessor.h"
+#include "engine/processor/ParameterLayout.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 64;
+constexpr int numChannels = 2;
+
+/** One second of speech-like stereo noise: 5 syllables per second. */
+juce::AudioBuffer<float> makeSecondOfAudio()
+{
+    juce::AudioBuffer<float> audio (numChannels, (int) sampleRate);
+    std::mt19937 random (1);
+    std::normal_distribution<float> noise (0.0f, 0.1f);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const double envelope = std::pow (std::sin (juce::MathConstants<double>::pi * 5.0 * i / sampleRate), 2.0);
+        for (int c = 0; c < numChannels; ++c)
+            audio.setSample (c, i, (float) envelope * noise (random));
+    }
+    return audio;
+}
+
+/** The plug-in's parameter tree without the rest of the plug-in. */
+class ParameterHost : public juce::AudioProcessor
+{
+public:
+    ParameterHost() : parameters (*this, nullptr, "Quelmira2", ParameterLayout::create()) {}
+    const juce::String getName() const override { return "bench"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState parameters;
+};
+
+/** Runs one second of audio through process in sub-blocks per iteration. */
+template <typename Process>
+void runSeconds (benchmark::State& state, Process&& process)
+{
+    static const auto source = makeSecondOfAudio();
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    for (auto _ : state)
+    {
+        for (int offset = 0; offset < source.getNumSamples(); offset += blockSize)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                block.copyFrom (c, 0, source, c, offset, blockSize);
+            juce::dsp::AudioBlock<float> audio (block);
+            process (juce::dsp::ProcessContextReplacing<float> (audio));
+        }
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    state.counters["core_pct"] = benchmark::Counter ((double) state.iterations() / 100.0,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels };
+
+void loudnessMeter (benchmark::State& state)
+{
+    LUFSProcessor meter;
+    meter.prepare (spec);
+    runSeconds (state, [&] (const auto& context) {
+        meter.process (context);
+        benchmark::DoNotOptimize (meter.getShortTermLoudness());
+    });
+}
+
+void compressorAutomatic (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ParameterHost host;
+    CompressorState record;
+    record.parameters = &host.parameters;
+    record.vadProbability = 1.0f; // estimating all the time: the costliest case
+    CompressorProcessor compressor (record);
+    compressor.prepare (spec);
+    runSeconds (state, [&] (const auto& context) { compressor.process (context); });
+}
+
+void loudnessBoostAutomatic (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ParameterHost host;
+    host.parameters.getParameter ("loudness_static")->setValueNotifyingHost (0.0f);
+    LimiterState record;
+    record.parameters = &host.parameters;
+    record.vadProbability = 1.0f;
+    record.outputLoudness = -24.0f;
+    LimiterProcessor boost (record);
+    boost.prepare (spec);
+    runSeconds (state, [&] (const auto& context) { boost.process (context); });
+}
+
+/** Input meter, compressor, loudness boost and output meter, as the plug-in runs them on speech. */
+void allDynamics (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    ParameterHost host;
+    host.parameters.getParameter ("loudness_static")->setValueNotifyingHost (0.0f);
+    CompressorState compressorRecord;
+    LimiterState limiterRecord;
+    compressorRecord.parameters = limiterRecord.parameters = &host.parameters;
+    compressorRecord.vadProbability = 1.0f;
+    limiterRecord.vadProbability = 1.0f;
+    LUFSProcessor input, output;
+    CompressorProcessor compressor (compressorRecord);
+    LimiterProcessor boost (limiterRecord);
+    for (juce::dsp::ProcessorBase* module :
+         std::initializer_list<juce::dsp::ProcessorBase*> { &boost, &compressor, &input, &output })
+        module->prepare (spec);
+
+    runSeconds (state, [&] (const auto& context) {
+        input.process (context);
+        compressor.process (context);
+        boost.process (context);
+        output.process (context);
+        limiterRecord.outputLoudness = output.getShortTermLoudness();
+    });
+}
+} // namespace
+
+BENCHMARK (loudnessMeter)->Unit (benchmark::kMicrosecond);
+BENCHMARK (compressorAutomatic)->Unit (benchmark::kMicrosecond);
+BENCHMARK (loudnessBoostAutomatic)->Unit (benchmark::kMicrosecond);
+BENCHMARK (allDynamics)->Unit (benchmark::kMicrosecond);
