@@ -1,0 +1,173 @@
+#include "models/NoiseReductionNetwork.h"
+
+#include "nn/ElementWise.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+/** Hands out the tensors of a weight set in loading order, each checked by
+    name and decoded to exactly the count its layer copies. */
+class TensorReader
+{
+public:
+    explicit TensorReader (const Weights::TensorList& list) : tensors (list)
+    {
+        if (tensors.size != NoiseReductionNetwork::numTensors)
+            throw std::invalid_argument ("noise-reduction network: " + std::to_string (tensors.size)
+                                         + " weight tensors, expected "
+                                         + std::to_string (NoiseReductionNetwork::numTensors));
+    }
+
+    std::vector<float> next (const std::string& name, std::size_t numValues)
+    {
+        const auto& tensor = tensors[index++];
+        if (name != tensor.name)
+            throw std::invalid_argument ("noise-reduction network: tensor " + std::to_string (index) + " is "
+                                         + tensor.name + ", expected " + name);
+        return Weights::decodeTensor (tensor, (int) numValues);
+    }
+
+    bool finished() const noexcept { return index == tensors.size; }
+
+private:
+    const Weights::TensorList& tensors;
+    int index = 0;
+};
+
+// A layer's weights, then its bias; the weights vector lives until the bias is set.
+template <typename Conv>
+void loadConv (TensorReader& reader, const std::string& name, Conv& conv)
+{
+    const auto weights = reader.next (name + ".weights", Conv::weightCount);
+    conv.setWeights (weights);
+    const auto bias = reader.next (name + ".bias", Conv::biasCount);
+    conv.setBias (bias);
+}
+
+template <typename Conv, typename Block>
+void loadBlockConv (TensorReader& reader, const std::string& name, Block& block, int branch, int kind)
+{
+    const auto weights = reader.next (name + ".weights", Conv::weightCount);
+    block.setWeights (weights, branch, kind);
+    const auto bias = reader.next (name + ".bias", Conv::biasCount);
+    block.setBias (bias, branch, kind);
+}
+
+// Per branch its 1x1 input convolution and its dilated convolution, then the
+// block's output convolution (branch argument 0).
+template <typename Block>
+void loadBlock (TensorReader& reader, const std::string& name, Block& block)
+{
+    using Branch = typename Block::Branch;
+    for (int b = 0; b < Block::branchCount; ++b)
+    {
+        const auto branch = name + ".branch" + std::to_string (b);
+        loadBlockConv<decltype (Branch::inputConv)> (reader, branch + ".input", block, b, Block::BranchInput);
+        loadBlockConv<decltype (Branch::dilatedConv)> (reader, branch + ".dilated", block, b, Block::BranchDilated);
+    }
+    loadBlockConv<decltype (block.outputConv)> (reader, name + ".output", block, 0, Block::Output);
+}
+} // namespace
+
+NoiseReductionNetwork::NoiseReductionNetwork() : NoiseReductionNetwork (Weights::noiseReductionNetworkTensors()) {}
+
+NoiseReductionNetwork::NoiseReductionNetwork (const Weights::TensorList& tensors)
+{
+    loadWeights (tensors);
+}
+
+void NoiseReductionNetwork::loadWeights (const Weights::TensorList& tensors)
+{
+    TensorReader reader (tensors);
+
+    loadConv (reader, "encoder1", encoder1.conv);
+    loadConv (reader, "encoder2", encoder2.conv);
+    loadConv (reader, "encoder3", encoder3.conv);
+    loadConv (reader, "encoder4", encoder4.conv);
+    loadConv (reader, "encoder5", encoder5.conv);
+    loadConv (reader, "encoder6", encoder6.conv);
+    loadConv (reader, "inputConv", inputConv);
+    loadConv (reader, "outputConv", outputConv);
+
+    loadBlock (reader, "block1", block1);
+    loadBlock (reader, "block2", block2);
+    loadBlock (reader, "block3", block3);
+    loadBlock (reader, "block4", block4);
+    loadBlock (reader, "block5", block5);
+    loadBlock (reader, "block6", block6);
+    loadBlock (reader, "block7", block7);
+    loadBlock (reader, "block8", block8);
+    loadBlock (reader, "block9", block9);
+    loadBlock (reader, "block10", block10);
+    loadBlock (reader, "block11", block11);
+    loadBlock (reader, "block12", block12);
+
+    if (! reader.finished())
+        throw std::logic_error ("noise-reduction network: weight tensors left over");
+}
+
+void NoiseReductionNetwork::forward (const float* bands) noexcept
+{
+    for (int i = 0; i < numBands; ++i)
+        inputBands.data[(std::size_t) i][0] = bands[i];
+
+    // Band axis, current frame only.
+    encoder1.forward (inputBands.pointers.data());
+    encoder2.forward (encoder1.outputPointers.data());
+    encoder3.forward (encoder2.outputPointers.data());
+    encoder4.forward (encoder3.outputPointers.data());
+    encoder5.forward (encoder4.outputPointers.data());
+    encoder6.forward (encoder5.outputPointers.data());
+
+    // flattened[16 p + c] = channel c of position p
+    for (int p = 0; p < 32; ++p)
+        for (int c = 0; c < 16; ++c)
+            flattened[(std::size_t) (16 * p + c)] = encoder6.outputs[(std::size_t) p][(std::size_t) c];
+
+    // x = ReLU(LN(W flattened + b))
+    inputConv.forward (flattened.data());
+    layerNorm<256> (normalized.data(), inputConv.output.data());
+    relu<256> (activated.data(), normalized.data());
+
+    // Time axis: each block feeds the next from its output convolution.
+    block1.forward (activated.data());
+    block2.forward (block1.outputConv.output.data());
+    block3.forward (block2.outputConv.output.data());
+    block4.forward (block3.outputConv.output.data());
+    block5.forward (block4.outputConv.output.data());
+    block6.forward (block5.outputConv.output.data());
+    block7.forward (block6.outputConv.output.data());
+    block8.forward (block7.outputConv.output.data());
+    block9.forward (block8.outputConv.output.data());
+    block10.forward (block9.outputConv.output.data());
+    block11.forward (block10.outputConv.output.data());
+    block12.forward (block11.outputConv.output.data());
+
+    // output = 1 / (1 + e^-(W y + b))
+    outputConv.forward (block12.outputConv.output.data());
+    sigmoid<256> (output.data(), outputConv.output.data());
+}
+
+void NoiseReductionNetwork::reset() noexcept
+{
+    // Only the blocks' dilated convolutions remember earlier frames; the
+    // kernel-1 layers are cleared as well so that a reset network is in every
+    // stored value the network that the constructor left.
+    inputConv.reset();
+    block1.reset();
+    block2.reset();
+    block3.reset();
+    block4.reset();
+    block5.reset();
+    block6.reset();
+    block7.reset();
+    block8.reset();
+    block9.reset();
+    block10.reset();
+    block11.reset();
+    block12.reset();
+    outputConv.reset();
+}
