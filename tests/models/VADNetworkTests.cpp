@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -230,4 +233,86 @@ TEST (NormalizeVADFeatures, MapsTheLogToZeroAtItsFloorAndOneAtOne)
         EXPECT_NEAR (features[i], cases[i].expected, cases[i].tolerance) << "input " << cases[i].input;
     for (size_t i = std::size (cases); i < features.size(); ++i)
         EXPECT_EQ (features[i], 1.0f) << "all 48 values are scaled";
+}
+
+namespace
+{
+// The case of tests/models/golden/vad_network.txt: "gen <name> <seed> <scale>
+// <count>" lines for the 50 tensors and the features, "data logits" with the
+// expected logits, "param reset_at" where the stream restarts.
+struct VADReference
+{
+    std::vector<std::vector<float>> tensors;
+    std::vector<float> features, logits;
+    int resetAt = -1;
+};
+
+VADReference loadReference()
+{
+    const std::string path = std::string (QUELMIRA_SOURCE_DIR) + "/tests/models/golden/vad_network.txt";
+    std::ifstream in (path);
+    if (! in)
+        throw std::runtime_error ("cannot open " + path);
+
+    VADReference reference;
+    std::string word, name;
+    while (in >> word)
+    {
+        if (word == "gen")
+        {
+            std::uint32_t seed = 0;
+            double scale = 0.0;
+            size_t count = 0;
+            in >> name >> seed >> scale >> count;
+            auto values = golden::generate (seed, count, (float) scale);
+            (name == "features" ? reference.features : reference.tensors.emplace_back()) = std::move (values);
+        }
+        else if (word == "data")
+        {
+            size_t count = 0;
+            in >> name >> count;
+            reference.logits.resize (count);
+            for (auto& value : reference.logits)
+                in >> value;
+        }
+        else if (word == "param")
+        {
+            long value = 0;
+            in >> name >> value;
+            if (name == "reset_at")
+                reference.resetAt = (int) value;
+        }
+        else
+        {
+            std::getline (in, word); // comments, case, end
+        }
+    }
+    return reference;
+}
+} // namespace
+
+// Against an independent PyTorch assembly of the same layers, in double
+// precision: catches a wrong tensor order, tap order, flattening order,
+// stride, padding or dilation anywhere in the network.
+TEST (VADNetwork, MatchesTheReferenceNetwork)
+{
+    auto reference = loadReference();
+    ASSERT_EQ (reference.tensors.size(), 50u);
+    ASSERT_EQ (reference.features.size(), reference.logits.size() * VADNetwork::numFeatures);
+
+    VADTestWeights weights (reference.tensors);
+    VADNetwork network (weights.list());
+    network.reset();
+
+    for (size_t frame = 0; frame < reference.logits.size(); ++frame)
+    {
+        if ((int) frame == reference.resetAt)
+            network.reset();
+        network.forward (reference.features.data() + frame * VADNetwork::numFeatures);
+
+        const float logit = network.outputConv.output (0);
+        const float expected = reference.logits[frame];
+        ASSERT_NEAR (logit, expected, 1.0e-4f * std::max (1.0f, std::abs (expected))) << "frame " << frame;
+        EXPECT_EQ (network.output, 1.0f / (1.0f + std::exp (-logit))) << "frame " << frame;
+    }
 }
