@@ -3,6 +3,8 @@
 #include "engine/processor/FftSizes.h"
 #include "engine/vad/VADFeatures.h"
 
+#include <algorithm>
+
 namespace VAD
 {
 SignalAnalyzer::SignalAnalyzer()
@@ -22,8 +24,12 @@ void SignalAnalyzer::prepare (double sampleRate, int numChannels)
     const int fftSize = fftSizeFor (sampleRate);
     stftAnalyzer.prepare (fftSize, 0.5f, numChannels);
 
+    // Only bins 0 .. 170 of the newest frame are ever read. Storing just those
+    // spares the magnitude and phase of the rest (two thirds of every frame at
+    // 48 kHz, far more at the higher rates), which would otherwise cost as much
+    // as the transforms.
     history = std::make_unique<SpectralHistory> (10, numChannels);
-    history->setNumBins (fftSize / 2 + 1);
+    history->setNumBins (std::min (fftSize / 2 + 1, VADBandWeights::numBins));
 
     meanSpectrum.resize (VADBandWeights::numBins);
     features.resize (VADBandWeights::numBands);

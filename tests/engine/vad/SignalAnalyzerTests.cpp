@@ -318,7 +318,7 @@ TEST_F (VADAnalysis, PreparationRebuildsTheNetworkAndKeepsTheCountAndProbability
     EXPECT_EQ (vad.analyzer.probability, 0.3f);
     EXPECT_EQ (vad.numChannels, 1);
     EXPECT_EQ (vad.analyzer.history->numChannels, 1);
-    EXPECT_EQ (vad.analyzer.history->frames[0][0].numBins, 1025);
+    EXPECT_EQ (vad.analyzer.stftAnalyzer.fftSize, 2048);
 }
 
 // The override replaces only what is reported; the analysis still runs.
