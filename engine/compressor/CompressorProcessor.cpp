@@ -26,7 +26,7 @@ void CompressorProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     decimation = juce::jmax (1, (int) (spec.sampleRate * 128.0 / 48000.0));
 }
 
-void CompressorProcessor::reset()
+void CompressorProcessor::reset() noexcept
 {
     levelHistory.fill (0.0f);
     levelHistoryWrite = 0;
@@ -42,7 +42,7 @@ void CompressorProcessor::reset()
     }
 }
 
-void CompressorProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void CompressorProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     if (state->resetRequested)
     {

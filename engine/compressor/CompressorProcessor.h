@@ -29,9 +29,9 @@ public:
     /** Preparing thread. Keeps the statistics. */
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     /** Audio thread. Honours reset requests, estimates on speech, compresses. */
-    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
     /** Audio thread. Forgets the statistics; in automatic mode returns to -15 dB and 1:1. */
-    void reset() override;
+    void reset() noexcept override;
 
     /** Audio thread. One estimation step from the current smoothed level. */
     void updateEstimate() noexcept;

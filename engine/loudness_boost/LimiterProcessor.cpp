@@ -22,7 +22,7 @@ void LimiterProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     updatePeriod = juce::jmax (1, (int) (spec.sampleRate * 4096.0 / 48000.0));
 }
 
-void LimiterProcessor::reset()
+void LimiterProcessor::reset() noexcept
 {
     smoothedLoudness = targetParam->load();
     if (staticParam->load() < 0.5f)
@@ -33,7 +33,7 @@ void LimiterProcessor::reset()
     }
 }
 
-void LimiterProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void LimiterProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     if (state->resetRequested)
     {

@@ -27,9 +27,9 @@ public:
     /** Preparing thread. Keeps the follower's state. */
     void prepare (const juce::dsp::ProcessSpec& spec) override;
     /** Audio thread. Honours reset requests, follows the loudness, boosts and limits. */
-    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
     /** Audio thread. Re-seeds the follower; in automatic mode ramps the gain back to 0 dB. */
-    void reset() override;
+    void reset() noexcept override;
 
     /** Audio thread. One follower step from the record's output loudness. */
     void updateGain() noexcept;

@@ -2,6 +2,7 @@
 #include "tests/engine/compressor/ParameterTreeFixture.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -284,4 +285,29 @@ TEST_F (CompressorModule, StaticSwitchSnapshotsTheEstimateWithChangeGestures)
     host.set ("compressor_static", 1.0f);
     state.isLoadingState = false;
     EXPECT_TRUE (recorder.events.empty()) << "a state load takes no snapshot";
+}
+
+// Parameter listeners run on whichever thread changes a parameter while the
+// audio thread compresses; run under ThreadSanitizer this shows the hand-over
+// is race-free. Here it checks the output stays finite throughout.
+TEST_F (CompressorModule, ParameterChangesFromAnotherThreadWhileProcessing)
+{
+    state.vadProbability = 1.0f;
+    std::atomic<bool> done { false };
+    std::thread editor ([&] {
+        for (int i = 0; ! done; ++i)
+        {
+            host.set ("compressor_static", (float) (i % 2));
+            host.set ("compressor_threshold", -10.0f - (float) (i % 30));
+            host.set ("compressor_ratio", 1.0f + (float) (i % 5));
+            host.set ("compressor_attack", 1.0f + (float) (i % 50));
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+    {
+        run (-20.0f + (float) (i % 20), 64);
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, 63)));
+    }
+    done = true;
+    editor.join();
 }

@@ -2,6 +2,7 @@
 #include "tests/engine/compressor/ParameterTreeFixture.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -239,4 +240,27 @@ TEST_F (LoudnessBoost, StaticSwitchSnapshotsTheAutomaticGainWithAChangeGesture)
     host.set ("loudness_static", 1.0f);
     state.isLoadingState = false;
     EXPECT_TRUE (recorder.events.empty());
+}
+
+// Parameter listeners run on whichever thread changes a parameter while the
+// audio thread ramps the gain; run under ThreadSanitizer this shows the
+// hand-over is race-free. Here it checks the output stays finite throughout.
+TEST_F (LoudnessBoost, ParameterChangesFromAnotherThreadWhileProcessing)
+{
+    follow (-30.0f);
+    std::atomic<bool> done { false };
+    std::thread editor ([&] {
+        for (int i = 0; ! done; ++i)
+        {
+            host.set ("loudness_static", (float) (i % 2));
+            host.set ("loudness_gain", (float) (i % 40) - 20.0f);
+        }
+    });
+    for (int i = 0; i < 2000; ++i)
+    {
+        run (-20.0f, 256);
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, 63)));
+    }
+    done = true;
+    editor.join();
 }
