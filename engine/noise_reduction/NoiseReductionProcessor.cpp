@@ -1,21 +1,36 @@
 #include "engine/noise_reduction/NoiseReductionProcessor.h"
 
+#include "engine/noise_reduction/LogSpectralGain.h"
 #include "engine/processor/FftSizes.h"
 
-NoiseReductionProcessor::NoiseReductionProcessor (NoiseReductionState& s) : state (&s) {}
+#include <algorithm>
+
+NoiseReductionProcessor::NoiseReductionProcessor (NoiseReductionState& s) : state (&s), filterProcessor (s) {}
 
 void NoiseReductionProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     const int fftSize = FftSizes::forSampleRate (spec.sampleRate).noiseReduction;
+    const int channels = juce::jlimit (1, maxChannels, (int) spec.numChannels);
+    maxBlockSize = juce::jmax (1, (int) spec.maximumBlockSize);
+
+    filterProcessor.prepare (fftSize, 0.5f, channels, maxBlockSize);
+
+    filterProcessor.networkInput.assign (NoiseReduction::numBands, 0.0f);
+    filterProcessor.binGains.assign (NoiseReduction::numBins, 0.0f);
+    filterProcessor.magnitudes.assign (NoiseReduction::numBins, 0.0f);
+    filterProcessor.removedSpectrum.assign (NoiseReduction::numBins, 0.0f);
+
+    // The old network goes only once the new one is complete.
+    auto network = std::make_unique<NoiseReductionNetwork>();
+    network->reset();
+    filterProcessor.network = std::move (network);
+
     state->inputSpectrumFifo.reset (2, NoiseReductionState::spectrumBins);
     state->outputSpectrumFifo.reset (2, NoiseReductionState::spectrumBins);
     state->removedSpectrumFifo.reset (2, NoiseReductionState::spectrumBins);
     state->gainFifo.reset (5, NoiseReductionState::spectrumBins);
     state->sampleRate = (float) spec.sampleRate;
     state->fftSize = (float) fftSize;
-
-    delayLine.setSize ((int) spec.numChannels, fftSize);
-    reset();
     latency = fftSize;
 }
 
@@ -27,28 +42,30 @@ void NoiseReductionProcessor::process (const juce::dsp::ProcessContextReplacing<
         state->resetRequested = false;
     }
 
+    const int numChannels = filterProcessor.numChannels;
     auto& block = context.getOutputBlock();
-    const int length = delayLine.getNumSamples();
-    if (length == 0)
-        return;
+    if (filterProcessor.outputFifo == nullptr || (int) block.getNumChannels() < numChannels)
+        return; // not prepared for this block
 
-    const int channels = juce::jmin ((int) block.getNumChannels(), delayLine.getNumChannels());
-    int position = delayPosition;
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    float* channels[maxChannels] {};
+    const int numSamples = (int) block.getNumSamples();
+
+    // The output FIFO is sized for blocks up to the prepared maximum.
+    for (int start = 0; start < numSamples; start += maxBlockSize)
     {
-        for (int c = 0; c < channels; ++c)
-        {
-            float* line = delayLine.getWritePointer (c);
-            float* sample = block.getChannelPointer ((size_t) c) + i;
-            std::swap (line[position], *sample);
-        }
-        position = position + 1 < length ? position + 1 : 0;
+        const int length = std::min (maxBlockSize, numSamples - start);
+        for (int c = 0; c < numChannels; ++c)
+            channels[c] = block.getChannelPointer ((size_t) c) + start;
+
+        filterProcessor.analyzer.pushSamples (channels, length);
+        filterProcessor.readOutput (channels, length);
     }
-    delayPosition = position;
 }
 
 void NoiseReductionProcessor::reset()
 {
-    delayLine.clear();
-    delayPosition = 0;
+    if (filterProcessor.network != nullptr)
+        filterProcessor.network->reset();
+    std::fill (filterProcessor.binGains.begin(), filterProcessor.binGains.end(), 0.0f);
+    filterProcessor.silentFrames = 0;
 }
