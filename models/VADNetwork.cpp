@@ -7,53 +7,67 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace
 {
-constexpr const char* tensorNames[VADNetwork::numTensors] = {
-    "encoder1.weights", "encoder1.bias", "encoder2.weights", "encoder2.bias", "encoder3.weights",
-    "encoder3.bias", "encoder4.weights", "encoder4.bias", "encoder5.weights", "encoder5.bias",
-    "inputConv.weights", "inputConv.bias", "outputConv.weights", "outputConv.bias",
-#define QUELMIRA_VAD_BLOCK_TENSORS(k)                                                                          \
-    "block" #k ".branchInput.weights", "block" #k ".branchInput.bias", "block" #k ".branchDilated.weights",   \
-        "block" #k ".branchDilated.bias", "block" #k ".output.weights", "block" #k ".output.bias"
-    QUELMIRA_VAD_BLOCK_TENSORS (1), QUELMIRA_VAD_BLOCK_TENSORS (2), QUELMIRA_VAD_BLOCK_TENSORS (3),
-    QUELMIRA_VAD_BLOCK_TENSORS (4), QUELMIRA_VAD_BLOCK_TENSORS (5), QUELMIRA_VAD_BLOCK_TENSORS (6),
-#undef QUELMIRA_VAD_BLOCK_TENSORS
-};
+// Loading order, spelled as the weight manifest spells it.
+const std::vector<std::string>& tensorNames()
+{
+    static const std::vector<std::string> names = []
+    {
+        std::vector<std::string> list;
+        for (const char* layer :
+             {"encoder1", "encoder2", "encoder3", "encoder4", "encoder5", "inputConv", "outputConv"})
+            for (const char* kind : {"weights", "bias"})
+                list.push_back (std::string (layer) + "." + kind);
+        for (int block = 1; block <= 6; ++block)
+            for (const char* conv : {"branchInput", "branchDilated", "output"})
+                for (const char* kind : {"weights", "bias"})
+                    list.push_back ("block" + std::to_string (block) + "." + conv + "." + kind);
+        return list;
+    }();
+    return names;
+}
 } // namespace
 
-VADNetwork::VADNetwork() : VADNetwork (Weights::vadNetworkTensors()) {}
+VADNetwork::VADNetwork()
+    : VADNetwork (Weights::vadNetworkTensors())
+{
+}
 
 VADNetwork::VADNetwork (const Weights::TensorList& tensors)
 {
     load (tensors);
 }
 
-const char* VADNetwork::tensorName (int index) noexcept
+const char* VADNetwork::tensorName (int index)
 {
-    return index >= 0 && index < numTensors ? tensorNames[index] : "";
+    return index >= 0 && index < numTensors ? tensorNames()[(size_t) index].c_str() : "";
 }
 
 void VADNetwork::load (const Weights::TensorList& tensors)
 {
     if (tensors.size != numTensors)
-        throw std::invalid_argument ("voice-activity network: " + std::to_string (tensors.size)
-                                     + " weight tensors, expected " + std::to_string (numTensors));
+        throw std::invalid_argument ("voice-activity network: " + std::to_string (tensors.size) +
+                                     " weight tensors, expected " + std::to_string (numTensors));
 
     // One tensor at a time: decoded into a fresh vector, copied by the setter,
     // released before the next.
     int next = 0;
-    auto take = [&] (std::size_t count) {
+    auto take = [&] (std::size_t count)
+    {
         const auto& tensor = tensors[next];
-        if (std::strcmp (tensor.name, tensorNames[next]) != 0)
-            throw std::invalid_argument ("voice-activity network: tensor " + std::to_string (next + 1) + " is "
-                                         + tensor.name + ", expected " + tensorNames[next]);
+        const char* expected = tensorName (next);
+        if (std::strcmp (tensor.name, expected) != 0)
+            throw std::invalid_argument ("voice-activity network: tensor " + std::to_string (next + 1) + " is " +
+                                         tensor.name + ", expected " + expected);
         ++next;
         return Weights::decodeTensor (tensor, (int) count);
     };
 
-    auto loadConv = [&] (auto& conv) {
+    auto loadConv = [&] (auto& conv)
+    {
         conv.setWeights (take (conv.weightCount));
         conv.setBias (take (conv.biasCount));
     };
@@ -67,7 +81,8 @@ void VADNetwork::load (const Weights::TensorList& tensors)
     // The output layer's tensors come before the blocks'.
     loadConv (outputConv);
 
-    auto loadBlock = [&] (auto& block) {
+    auto loadBlock = [&] (auto& block)
+    {
         using Block = std::remove_reference_t<decltype (block)>;
         using Branch = typename Block::Branch;
         block.setWeights (take (decltype (Branch::inputConv)::weightCount), Block::BranchInput);
@@ -140,7 +155,7 @@ void normalizeVADFeatures (float* features) noexcept
     {
         // v = ln x, floored at -14; NaN and both infinities count as the floor
         float v = std::log (features[i]);
-        if (v < floor || ! std::isfinite (v))
+        if (v < floor || !std::isfinite (v))
             v = floor;
         features[i] = (v - floor) / 14.0f;
     }

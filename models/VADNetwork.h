@@ -51,7 +51,7 @@ public:
     void reset() noexcept;
 
     /** Names of the 50 tensors in loading order, as the weight manifest gives them. */
-    static const char* tensorName (int index) noexcept;
+    static const char* tensorName (int index);
 
     SequenceBuffer<48, 1> inputBands;
     BandConv1D<1, 4, 3, 1, 48, BandActivation::None> encoder1;

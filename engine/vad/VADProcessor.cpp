@@ -11,7 +11,7 @@ void VADProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     analyzer.prepare (spec.sampleRate, std::clamp (numChannels, 1, maxChannels));
 }
 
-void VADProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void VADProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     const auto& block = context.getOutputBlock();
     const int blockChannels = (int) block.getNumChannels();
@@ -22,7 +22,7 @@ void VADProcessor::process (const juce::dsp::ProcessContextReplacing<float>& con
         // One pointer per analysed channel; a block with fewer channels than
         // prepared repeats its last one rather than letting the analyser read
         // past the block.
-        std::array<const float*, maxChannels> channels {};
+        std::array<const float*, maxChannels> channels{};
         for (int c = 0; c < analyzer.stftAnalyzer.numChannels; ++c)
             channels[(size_t) c] = block.getChannelPointer ((size_t) std::min (c, blockChannels - 1));
 
@@ -33,11 +33,11 @@ void VADProcessor::process (const juce::dsp::ProcessContextReplacing<float>& con
         analyzer.probability = *probabilityOverride;
 }
 
-void VADProcessor::reset() {}
+void VADProcessor::reset() noexcept {}
 
 void VADProcessor::pushSilentFrame() noexcept
 {
-    static constexpr float silence[maxChannels] {};
-    const float* channels[maxChannels] = { silence, silence + 1 };
+    static constexpr float silence[maxChannels]{};
+    const float* channels[maxChannels] = {silence, silence + 1};
     analyzer.stftAnalyzer.pushSamples (channels, 1);
 }

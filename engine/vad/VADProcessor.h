@@ -18,10 +18,10 @@ public:
 
     /** Audio thread. Feeds the block to the analyser; the samples are not
         changed. Allocates nothing. */
-    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
 
     /** Does nothing: host resets do not touch the speech detector. */
-    void reset() override;
+    void reset() noexcept override;
 
     /** Preparing thread, after prepare: pushes one sample frame of silence (a
         zero per channel) into the analyser, so that its first frames start
