@@ -51,6 +51,7 @@ public:
     using AudioProcessor::processBlock;
     /** Audio thread. Cuts the block into sub-blocks; never allocates or locks. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using AudioProcessor::processBlockBypassed;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
 
     /** Any host thread. */
