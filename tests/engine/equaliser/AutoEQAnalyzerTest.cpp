@@ -288,3 +288,29 @@ TEST_F (AutoEQAnalysisTest, SwitchingStaticOnCopiesTheEstimatesIntoTheParameters
     for (const auto& [id, value] : rows)
         EXPECT_NEAR (host.get (id), value, 1e-4f) << id;
 }
+
+// At 16 kHz the high shelf's estimate can reach 8 kHz, half the rate.
+TEST_F (AutoEQAnalysisTest, EstimatesAtHalfALowRateStillGiveStableFilters)
+{
+    module = std::make_unique<AutoEQProcessor> (host.state);
+    auto highest = p;
+    highest[7] = 1.0f; // a saturated sigmoid: exactly 8 kHz
+    autoeq_test::setKnownOutputs (*module->analyzer.curveNetwork, *module->analyzer.bandNetwork, 0.8f, highest);
+    module->prepare ({ 16000.0, 64, 2 });
+    host.state.vadProbability = 0.9f;
+
+    const int n = 4 * hop() + 1;
+    juce::AudioBuffer<float> buffer (2, n);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+            buffer.setSample (c, i, 0.1f * (random.nextFloat() - 0.5f));
+    processInSubBlocks (*module, buffer);
+
+    EXPECT_EQ (module->parametricEQ.bands[3].frequency, 8000.0f);
+    CoefficientMailbox::Set high;
+    ASSERT_TRUE (host.state.publishedCoefficients[3].read (high));
+    EXPECT_LT (std::abs (high[4]), 1.0f);
+    EXPECT_LT (std::abs (high[3]), 1.0f + high[4]);
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
+}

@@ -297,19 +297,6 @@ TEST_F (ParametricEQTest, ABandThatCannotBeDesignedKeepsItsPreviousSet)
         ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
 }
 
-TEST (ParametricEQRates, BandsAboveHalfALowRateStillFilter)
-{
-    HostProcessor host;
-    AutoEQProcessor module (host.state);
-    module.prepare ({ 16000.0, 64, 1 });
-    host.set ("eq_static", 1.0f);
-    host.set ("eq_band3_freq", 8000.0f);
-    host.set ("eq_band3_gain", 5.0f);
-    const double gain = measureGainDb (module, 16000.0, 1000.0, 1);
-    EXPECT_TRUE (std::isfinite (gain));
-    EXPECT_LT (std::abs (gain), 1.0);
-}
-
 // One thread moves the band parameters (as an editor drag or host automation
 // would) while the audio thread filters and an editor reads the display sets.
 TEST_F (ParametricEQTest, ParameterThreadAndAudioThreadShareTheBandsSafely)
