@@ -97,9 +97,15 @@ double expIntegralEiContinuedFraction (double x) noexcept
 {
     // Convergents A / B of Ei(x) = -e^x / (1 - x - 1 / (3 - x - 4 / (5 - x - ...))),
     // rescaled by B whenever it grows beyond 1 so nothing overflows.
+    //
+    // Every A is proportional to the leading e^x, so the recursion runs with 1
+    // in its place and e^x multiplies the result. Carried inside, e^x turns
+    // subnormal from x below about -708: the convergents lose their precision,
+    // the relative stopping test is never met and the loop crawls through
+    // slow subnormal arithmetic up to its cap (the gain table reaches x = -1e4).
     double previousA = 1.0, currentA = 0.0;
     double previousB = 0.0, currentB = 1.0;
-    double a = std::exp (x);
+    double a = 1.0;
     double b = 1.0 - x;
     double nextA = b * currentA + a * previousA;
     double nextB = b * currentB + a * previousB;
@@ -127,7 +133,7 @@ double expIntegralEiContinuedFraction (double x) noexcept
         nextA = b * currentA + a * previousA;
         nextB = b * currentB + a * previousB;
     }
-    return -nextA / nextB;
+    return -std::exp (x) * (nextA / nextB);
 }
 
 double expIntegralEi (double x) noexcept

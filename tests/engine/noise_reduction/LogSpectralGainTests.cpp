@@ -53,7 +53,7 @@ TEST (ExponentialIntegral, EveryBranchAgreesWithAnIndependentReference)
     if (! haveStdExpint)
         GTEST_SKIP() << "no std::expint";
 
-    const double arguments[] = { -1e4, -700.0, -60.0, -5.5, -5.0, -4.0, -1.0, -0.25, -1e-6, -1e-12,
+    const double arguments[] = { -1e4, -740.0, -720.0, -700.0, -60.0, -5.5, -5.0, -4.0, -1.0, -0.25, -1e-6, -1e-12,
                                  0.5,  3.0,    6.7,   6.8,  7.0,  7.4,  12.6, 30.0,  49.4,  49.99 };
     for (const double x : arguments)
     {
