@@ -1,6 +1,8 @@
 #include "engine/equaliser/AutoEQAnalyzer.h"
 
 #include "engine/equaliser/AutoEQFeatures.h"
+#include "models/AutoEQBandNetwork.h"
+#include "models/AutoEQCurveNetwork.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +25,8 @@ AutoEQAnalyzer::AutoEQAnalyzer (AutoEQState& s) : state (&s)
     staticParam = state->parameters->getRawParameterValue ("eq_static");
     AutoEQFilterBank::get(); // built here, never on the audio thread
 }
+
+AutoEQAnalyzer::~AutoEQAnalyzer() = default;
 
 void AutoEQAnalyzer::prepare (int fftSize, int numChannels, float newFrequencyFactor)
 {

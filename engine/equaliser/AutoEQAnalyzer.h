@@ -3,12 +3,13 @@
 #include "engine/processor/AutoEQState.h"
 #include "engine/stft/STFTAnalyzer.h"
 #include "engine/stft/SpectralHistory.h"
-#include "models/AutoEQBandNetwork.h"
-#include "models/AutoEQCurveNetwork.h"
 
 #include <array>
 #include <memory>
 #include <vector>
+
+class AutoEQCurveNetwork;
+class AutoEQBandNetwork;
 
 /** Estimates the equaliser's three editable bands and its make-up from speech.
 
@@ -35,6 +36,8 @@ public:
     static constexpr std::array<float, 4> sideInputs { 0.5174794f, 0.30501002f, 0.775424f, 0.54996735f };
     /** Thread that creates the processor. Builds both networks with their weights. */
     explicit AutoEQAnalyzer (AutoEQState& state);
+    /** Destroys the band network, then the curve network. */
+    ~AutoEQAnalyzer();
 
     /** Preparing thread, after the correction-curve ring was sized. Frames of
         fftSize samples without overlap for numChannels channels; frequencyFactor scales the estimated frequencies for rates whose
