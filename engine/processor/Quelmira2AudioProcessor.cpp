@@ -2,6 +2,7 @@
 
 #include "engine/processor/FftSizes.h"
 #include "engine/processor/ParameterLayout.h"
+#include "engine/processor/StateBlock.h"
 #include "ui/Quelmira2AudioProcessorEditor.h"
 
 Quelmira2AudioProcessor::Quelmira2AudioProcessor()
@@ -202,7 +203,7 @@ void Quelmira2AudioProcessor::setStateInformation (const void* data, int sizeInB
 {
     sharedState.setLoadingState (true);
 
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    if (auto xml = StateBlock::parse (data, sizeInBytes))
     {
         if (xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         {

@@ -3,6 +3,7 @@
 // and must keep producing finite audio.
 
 #include "engine/processor/Quelmira2AudioProcessor.h"
+#include "engine/processor/StateBlock.h"
 
 #include <juce_events/juce_events.h>
 
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& processor = instance.processor;
     processor.setStateInformation (instance.defaults.getData(), (int) instance.defaults.getSize());
 
-    const bool parses = juce::AudioProcessor::getXmlFromBinary (data, (int) size) != nullptr;
+    const bool parses = StateBlock::parse (data, (int) size) != nullptr;
     processor.setStateInformation (data, (int) size);
     if (! parses)
     {

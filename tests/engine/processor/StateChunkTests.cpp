@@ -108,8 +108,20 @@ TEST_F (StateChunk, MalformedBlocksAreIgnored)
     const juce::MemoryBlock notXml ("VC2!\x05\x00\x00\x00hello\x00", 14);
     const juce::MemoryBlock eightBytes (good.getData(), 8);
     const juce::MemoryBlock empty;
+    // Invalid UTF-8 (a lead byte with no continuation) in the middle of the text.
+    const juce::String text = R"(<Quelmira2><PARAM id="noise_reduction" value="20"/><PARA)";
+    juce::MemoryBlock badUtf8 ("VC2!\0\0\0\0", 8);
+    badUtf8.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    for (int i = 0; i < 100; ++i)
+        badUtf8.append ("\xf5", 1);
+    badUtf8.append ("M/></Quelmira2>", 15);
+    badUtf8.append ("", 1);
+    const auto textLength = badUtf8.getSize() - 9;
+    for (int i = 0; i < 4; ++i)
+        badUtf8[(size_t) (4 + i)] = (char) ((textLength >> (8 * i)) & 0xff);
 
-    for (const juce::MemoryBlock* bad : std::initializer_list<const juce::MemoryBlock*> { &wrongMagic, &zeroLength, &notXml, &eightBytes, &empty })
+    for (const juce::MemoryBlock* bad :
+         std::initializer_list<const juce::MemoryBlock*> { &wrongMagic, &zeroLength, &notXml, &eightBytes, &empty, &badUtf8 })
     {
         load (processor, *bad);
         EXPECT_FLOAT_EQ (valueOf ("noise_reduction"), 33.0f);
