@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <random>
 
 namespace
@@ -63,6 +64,7 @@ void runSeconds (benchmark::State& state, Process&& process)
 {
     static const auto source = makeSecondOfAudio();
     juce::AudioBuffer<float> block (numChannels, blockSize);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         for (int offset = 0; offset < source.getNumSamples(); offset += blockSize)
@@ -74,8 +76,9 @@ void runSeconds (benchmark::State& state, Process&& process)
         }
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
-    state.counters["core_pct"] = benchmark::Counter ((double) state.iterations() / 100.0,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    // Each iteration is one second of audio.
+    state.counters["core_pct"] = 100.0 * elapsed.count() / (double) state.iterations();
 }
 
 const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels };
