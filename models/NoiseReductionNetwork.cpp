@@ -3,6 +3,8 @@
 #include "nn/ElementWise.h"
 
 #include <stdexcept>
+#include <tuple>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -70,6 +72,52 @@ void loadBlock (TensorReader& reader, const std::string& name, Block& block)
     }
     loadBlockConv<decltype (block.outputConv)> (reader, name + ".output", block, 0, Block::Output);
 }
+
+using PositionMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+using PositionRows = Eigen::Map<const PositionMatrix, 0, Eigen::OuterStride<>>;
+
+/*  One band convolution over all positions of a frame, with the weights of
+    `layer`. `input` holds the layer's P input positions at rows 1 .. P between
+    two zero rows. As in the layer itself, K0 weights the highest position of
+    each window of three and K2 the lowest:
+      stride 1: y_i = b + K0 x_(i+1) + K1 x_i + K2 x_(i-1)        i < P
+      stride 2: y_i = b + K0 x_(2i+2) + K1 x_(2i+1) + K2 x_(2i)   i < P / 2
+      kernel 1: y_i = b + K0 x_i
+    then the activation, written to `output` (positions x Out). */
+template <bool Relu, typename Layer, typename Output>
+void bandLayer (const Layer& layer, const PositionMatrix& input, Output output) noexcept
+{
+    constexpr int positions = Layer::inputPositions;
+    constexpr int outputs = Layer::outputPositions;
+    const auto& conv = layer.conv;
+    const auto& kernels = conv.kernels;
+
+    output = conv.bias.replicate (outputs, 1);
+    if constexpr (std::tuple_size_v<std::remove_cvref_t<decltype (kernels)>> == 1)
+    {
+        output.noalias() += input.middleRows (1, positions) * kernels[0];
+    }
+    else if constexpr (outputs == positions)
+    {
+        output.noalias() += input.middleRows (2, positions) * kernels[0];
+        output.noalias() += input.middleRows (1, positions) * kernels[1];
+        output.noalias() += input.middleRows (0, positions) * kernels[2];
+    }
+    else
+    {
+        // Every other row, starting at padded row first.
+        const auto channels = input.cols();
+        const auto rowsFrom = [&] (int first) {
+            return PositionRows (input.data() + first * channels, outputs, channels, Eigen::OuterStride<> (2 * channels));
+        };
+        output.noalias() += rowsFrom (3) * kernels[0];
+        output.noalias() += rowsFrom (2) * kernels[1];
+        output.noalias() += rowsFrom (1) * kernels[2];
+    }
+
+    if constexpr (Relu)
+        output = output.unaryExpr ([] (float v) { return v > 0.0f ? v : 0.0f; }); // NaN -> 0
+}
 } // namespace
 
 NoiseReductionNetwork::NoiseReductionNetwork() : NoiseReductionNetwork (Weights::noiseReductionNetworkTensors()) {}
@@ -112,20 +160,13 @@ void NoiseReductionNetwork::loadWeights (const Weights::TensorList& tensors)
 void NoiseReductionNetwork::forward (const float* bands) noexcept
 {
     for (int i = 0; i < numBands; ++i)
+    {
         inputBands.data[(std::size_t) i][0] = bands[i];
+        encoderInput1 (i + 1, 0) = bands[i];
+    }
 
-    // Band axis, current frame only.
-    encoder1.forward (inputBands.pointers.data());
-    encoder2.forward (encoder1.outputPointers.data());
-    encoder3.forward (encoder2.outputPointers.data());
-    encoder4.forward (encoder3.outputPointers.data());
-    encoder5.forward (encoder4.outputPointers.data());
-    encoder6.forward (encoder5.outputPointers.data());
-
-    // flattened[16 p + c] = channel c of position p
-    for (int p = 0; p < 32; ++p)
-        for (int c = 0; c < 16; ++c)
-            flattened[(std::size_t) (16 * p + c)] = encoder6.outputs[(std::size_t) p][(std::size_t) c];
+    // Band axis, current frame only; writes flattened.
+    runEncoder();
 
     // x = ReLU(LN(W flattened + b))
     inputConv.forward (flattened.data());
@@ -149,6 +190,18 @@ void NoiseReductionNetwork::forward (const float* bands) noexcept
     // output = 1 / (1 + e^-(W y + b))
     outputConv.forward (block12.outputConv.output.data());
     sigmoid<256> (output.data(), outputConv.output.data());
+}
+
+void NoiseReductionNetwork::runEncoder() noexcept
+{
+    bandLayer<false> (encoder1, encoderInput1, encoderInput2.middleRows (1, 256));
+    bandLayer<true> (encoder2, encoderInput2, encoderInput3.middleRows (1, 128));
+    bandLayer<false> (encoder3, encoderInput3, encoderInput4.middleRows (1, 128));
+    bandLayer<true> (encoder4, encoderInput4, encoderInput5.middleRows (1, 64));
+    bandLayer<true> (encoder5, encoderInput5, encoderInput6.middleRows (1, 32));
+
+    // flattened[16 p + c] = channel c of position p: the row-major 32 x 16 result.
+    bandLayer<false> (encoder6, encoderInput6, Eigen::Map<Eigen::Matrix<float, 32, 16, Eigen::RowMajor>> (flattened.data()));
 }
 
 void NoiseReductionNetwork::reset() noexcept

@@ -6,6 +6,8 @@
 #include "nn/SequenceBuffer.h"
 #include "nn/StreamingConv1D.h"
 
+#include <Eigen/Core>
+
 #include <array>
 
 /** Noise-reduction network: 256 normalised log band magnitudes of one frame in,
@@ -90,4 +92,18 @@ public:
 
 private:
     void loadWeights (const Weights::TensorList& tensors);
+    void runEncoder() noexcept;
+
+    /** The encoder runs each layer over all its positions at once, three
+        matrix products per layer rather than one small product per position
+        and tap, with the weights held in the encoder layers. Each layer's
+        input lives here as positions x channels with one zero row before and
+        one after, the band edges' zero padding. */
+    using PositionMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    PositionMatrix encoderInput1 = PositionMatrix::Zero (256 + 2, 1);
+    PositionMatrix encoderInput2 = PositionMatrix::Zero (256 + 2, 16);
+    PositionMatrix encoderInput3 = PositionMatrix::Zero (128 + 2, 16);
+    PositionMatrix encoderInput4 = PositionMatrix::Zero (128 + 2, 32);
+    PositionMatrix encoderInput5 = PositionMatrix::Zero (64 + 2, 32);
+    PositionMatrix encoderInput6 = PositionMatrix::Zero (32 + 2, 64);
 };

@@ -266,6 +266,35 @@ TEST_F (NoiseReductionNetworkTest, OneFrameReachesTheNext56Frames)
         EXPECT_TRUE (sameBits (changed[(size_t) t], reference[(size_t) t])) << "frame " << t;
 }
 
+// The network runs its encoder over whole frames at once; the layers' own
+// position-by-position pass gives the same values but for summation order.
+TEST_F (NoiseReductionNetworkTest, EncoderMatchesTheLayersOwnPass)
+{
+    for (const auto& frame : randomFrames (3, 6))
+    {
+        shared->forward (frame.data()); // also fills inputBands
+
+        auto& n = *shared;
+        n.encoder1.forward (n.inputBands.pointers.data());
+        n.encoder2.forward (n.encoder1.outputPointers.data());
+        n.encoder3.forward (n.encoder2.outputPointers.data());
+        n.encoder4.forward (n.encoder3.outputPointers.data());
+        n.encoder5.forward (n.encoder4.outputPointers.data());
+        n.encoder6.forward (n.encoder5.outputPointers.data());
+
+        float largest = 0.0f;
+        for (int p = 0; p < 32; ++p)
+            for (int c = 0; c < 16; ++c)
+            {
+                const float expected = n.encoder6.outputs[(size_t) p][(size_t) c];
+                largest = std::max (largest, std::abs (expected));
+                EXPECT_NEAR (n.flattened[(size_t) (16 * p + c)], expected, 1e-5f * std::abs (expected) + 1e-6f)
+                    << "position " << p << ", channel " << c;
+            }
+        EXPECT_GT (largest, 0.01f); // the encoder does reach its last layer
+    }
+}
+
 // The same frame twice: identical encoder result, different mask (the
 // blocks' history differs). Every mask is finite and within [0, 1], also for
 // the extreme features the stage can hand over.
