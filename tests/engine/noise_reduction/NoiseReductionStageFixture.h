@@ -47,10 +47,10 @@ struct NoiseStage
         module = std::make_unique<NoiseReductionProcessor> (record);
     }
 
-    void prepare (double sampleRate, int numChannels = 2, int blockSize = 64)
+    void prepare (double sampleRate, int numChannels = 2, int maxBlockSize = 64)
     {
-        module->prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels });
-        this->blockSize = blockSize;
+        module->prepare ({ sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) numChannels });
+        blockSize = maxBlockSize;
     }
 
     /** Runs the buffer through in blocks, in place; after each block every

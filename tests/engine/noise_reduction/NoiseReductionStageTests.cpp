@@ -1,7 +1,9 @@
 #include "tests/engine/noise_reduction/NoiseReductionStageFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace
