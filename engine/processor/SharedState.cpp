@@ -1,5 +1,7 @@
 #include "engine/processor/SharedState.h"
 
+#include "engine/processor/UserSettingsFile.h"
+
 namespace
 {
 template <typename Record>
@@ -37,6 +39,16 @@ juce::PropertiesFile::Options SharedState::settingsOptions()
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
     return options;
+}
+
+juce::PropertiesFile* SharedState::getUserSettings()
+{
+    if (! userSettingsChecked)
+    {
+        UserSettingsFile::setAsideIfUnreadable (settingsOptions().getDefaultFile());
+        userSettingsChecked = true;
+    }
+    return settings.getUserSettings();
 }
 
 void SharedState::requestReset() noexcept

@@ -40,7 +40,14 @@ struct SharedState
     LimiterState limiterState;
     RelaxedAtomic<bool> isLoadingState { false };
 
+    /** Message thread. The user settings store, opened on first use after a
+        damaged file has been set aside (see UserSettingsFile). */
+    juce::PropertiesFile* getUserSettings();
+
     /** Storage options of the user settings file ("Quelmira2.settings" in
         Kelvarro/Pellimor under the user's application-data folder). */
     static juce::PropertiesFile::Options settingsOptions();
+
+private:
+    bool userSettingsChecked = false; // message thread only
 };

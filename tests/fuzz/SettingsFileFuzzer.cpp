@@ -2,6 +2,7 @@
 // interface scale must not crash or leak, whatever the file holds.
 
 #include "engine/processor/SharedState.h"
+#include "engine/processor/UserSettingsFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -13,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     auto options = SharedState::settingsOptions();
     options.folderName = folder.getFullPathName();
-    options.getDefaultFile().replaceWithData (data, size);
+    const auto file = options.getDefaultFile();
+    file.replaceWithData (data, size);
+    UserSettingsFile::setAsideIfUnreadable (file);
 
     juce::PropertiesFile file (options);
     [[maybe_unused]] volatile int scale = file.getIntValue ("ui_scaling", 2);

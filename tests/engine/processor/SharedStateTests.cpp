@@ -1,4 +1,5 @@
 #include "engine/processor/SharedState.h"
+#include "engine/processor/UserSettingsFile.h"
 
 #include <gtest/gtest.h>
 
@@ -79,5 +80,23 @@ TEST (SharedState, SettingsStoreKeepsTheInterfaceScaleInItsFile)
         properties.setStorageParameters (options);
         EXPECT_EQ (properties.getUserSettings()->getIntValue ("ui_scaling"), 3);
     }
+    folder.deleteRecursively();
+}
+
+TEST (SharedState, DamagedSettingsFileIsSetAsideBeforeTheStoreReadsIt)
+{
+    const auto folder = juce::File::createTempFile ("settings");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("Quelmira2.settings");
+
+    file.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?><PROPERTIES><VALUE name="ui_scaling" val="3"/></PROPERTIES>)");
+    EXPECT_FALSE (UserSettingsFile::setAsideIfUnreadable (file));
+    EXPECT_TRUE (file.existsAsFile());
+
+    const char damaged[] = "<?xml version=\"1.0\"?><PROPERTIES><VAL\xf5\xf5\xf5\xf5E name=\"ui_scaling\"/></PROPERTIES>";
+    file.replaceWithData (damaged, sizeof (damaged) - 1);
+    EXPECT_TRUE (UserSettingsFile::setAsideIfUnreadable (file));
+    EXPECT_FALSE (file.existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Quelmira2.settings.unreadable").existsAsFile());
     folder.deleteRecursively();
 }
