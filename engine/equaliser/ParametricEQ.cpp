@@ -191,8 +191,11 @@ void ParametricEQ::parameterChanged (const juce::String& id, float value)
 {
     if (id == "eq_static")
     {
-        if (! isStatic.load() && ! state->isLoadingState && value > 0.5f)
+        const bool switchingOn = ! isStatic.load() && value > 0.5f;
+        if (switchingOn && ! state->isLoadingState)
             copySettingsToParameters();
+        else if (switchingOn)
+            applyParametersToBands();
         isStatic = value > 0.5f;
         return;
     }
@@ -201,6 +204,11 @@ void ParametricEQ::parameterChanged (const juce::String& id, float value)
     if (staticParam->load() < 0.5f && ! state->isLoadingState)
         return;
 
+    applyParameter (id, value);
+}
+
+void ParametricEQ::applyParameter (const juce::String& id, float value) noexcept
+{
     int band = 0;
     if (id.contains ("band1"))
         band = 1;
@@ -239,12 +247,19 @@ void ParametricEQ::parameterChanged (const juce::String& id, float value)
     updateBand (band);
 }
 
+void ParametricEQ::applyParametersToBands() noexcept
+{
+    // A loaded state that turns static mode on may leave some of these values
+    // as they were, so no listener call would bring them over from the
+    // estimates the bands hold.
+    for (const auto* id : settingParameters)
+        applyParameter (id, rawValue (*state->parameters, id));
+}
+
 void ParametricEQ::copySettingsToParameters()
 {
     auto& parameters = *state->parameters;
-    const std::array<const char*, 10> ids { "eq_band1_freq", "eq_band1_quality", "eq_band1_gain",
-                                            "eq_band2_freq", "eq_band2_quality", "eq_band2_gain",
-                                            "eq_band3_freq", "eq_band3_quality", "eq_band3_gain", "eq_makeup" };
+    const auto& ids = settingParameters;
 
     std::array<float, 10> values {};
     for (size_t b = 1; b <= 3; ++b)
@@ -267,6 +282,9 @@ void ParametricEQ::copySettingsToParameters()
         targets[i]->setValueNotifyingHost (targets[i]->convertTo0to1 (values[i]));
     for (auto* p : targets)
         p->endChangeGesture();
+
+    // A parameter that already held its value notified nobody: take them all.
+    applyParametersToBands();
 }
 
 void ParametricEQ::prepare (const juce::dsp::ProcessSpec& spec)

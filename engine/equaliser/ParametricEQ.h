@@ -94,6 +94,16 @@ private:
     /** Keeps the chain's per-stage bypass flags in step with the bands' active flags. */
     void refreshBypassFlags() noexcept;
 
+    /** Stores one band or make-up parameter value (gains in dB) and redesigns. */
+    void applyParameter (const juce::String& parameterID, float value) noexcept;
+    /** Takes every band and make-up parameter's current value into the bands. */
+    void applyParametersToBands() noexcept;
+
+    /** The ten settings, in the order the static snapshot writes them. */
+    static constexpr std::array<const char*, 10> settingParameters {
+        "eq_band1_freq", "eq_band1_quality", "eq_band1_gain", "eq_band2_freq", "eq_band2_quality",
+        "eq_band2_gain", "eq_band3_freq", "eq_band3_quality", "eq_band3_gain", "eq_makeup"
+    };
     static constexpr std::array<const char*, 11> listenedParameters {
         "eq_band1_gain", "eq_band2_gain", "eq_band3_gain", "eq_band1_freq", "eq_band2_freq", "eq_band3_freq",
         "eq_band1_quality", "eq_band2_quality", "eq_band3_quality", "eq_makeup", "eq_static"

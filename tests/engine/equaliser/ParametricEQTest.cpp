@@ -199,6 +199,8 @@ TEST_F (ParametricEQTest, SwitchingStaticOnCopiesTheCurrentSettingsInOneGestureE
         eq.bands[b].gain = estimates[b - 1][2];
     }
     eq.setMakeUpGainDecibels (4.257f);
+    // Ignored in automatic mode; the snapshot then leaves this parameter unchanged.
+    host.set ("eq_band1_freq", 100.0f);
 
     host.set ("eq_static", 1.0f);
 
@@ -228,6 +230,35 @@ TEST_F (ParametricEQTest, SwitchingStaticOnCopiesTheCurrentSettingsInOneGestureE
         EXPECT_EQ (counters[i].begins, 1) << ids[i];
         host.parameters.getParameter (ids[i])->removeListener (&counters[i]);
     }
+}
+
+// A state that turns static mode on takes effect in full, even where it holds
+// the values the parameters had before: the bands leave their estimates.
+TEST_F (ParametricEQTest, LoadingAStaticStateAppliesEveryParameter)
+{
+    prepare (48000.0);
+    host.set ("eq_band2_gain", -3.0f); // ignored in automatic mode
+    for (size_t b = 1; b <= 3; ++b)
+    {
+        eq.bands[b].frequency = 1000.0f * (float) b;
+        eq.bands[b].gain = 0.5f;
+    }
+    eq.setMakeUpGainDecibels (7.0f);
+
+    host.state.isLoadingState = true;
+    host.set ("eq_static", 1.0f);
+    host.state.isLoadingState = false;
+
+    const std::array<float, 4> frequencies { 50, 150, 800, 6000 };
+    const std::array<float, 4> gains { 0.0f, 1.0f, std::pow (10.0f, -3.0f / 20.0f), 1.0f };
+    for (size_t b = 1; b <= 3; ++b)
+    {
+        EXPECT_FLOAT_EQ (eq.bands[b].frequency, frequencies[b]) << "band " << b;
+        EXPECT_FLOAT_EQ (host.state.bands[b].frequency, frequencies[b]) << "band " << b;
+        EXPECT_NEAR (eq.bands[b].gain, gains[b], 1e-6f) << "band " << b;
+    }
+    EXPECT_FLOAT_EQ (eq.getMakeUpGainDecibels(), 0.0f);
+    EXPECT_FLOAT_EQ (host.get ("eq_band2_gain"), -3.0f);
 }
 
 // Designs must never hand the filters coefficients they cannot run: corners at
