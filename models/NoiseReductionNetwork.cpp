@@ -3,9 +3,9 @@
 #include "nn/ElementWise.h"
 
 #include <stdexcept>
+#include <string>
 #include <tuple>
 #include <type_traits>
-#include <string>
 #include <vector>
 
 namespace

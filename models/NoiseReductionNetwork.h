@@ -101,7 +101,8 @@ private:
 
     /** The encoder runs each layer over all its positions at once, three
         matrix products per layer rather than one small product per position
-        and tap, with the weights held in the encoder layers. Each layer's
+        and tap, with the weights held in the encoder layers (whose own
+        position outputs it leaves untouched). Each layer's
         input lives here as positions x channels with one zero row before and
         one after, the band edges' zero padding. */
     using PositionMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
