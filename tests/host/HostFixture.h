@@ -36,6 +36,15 @@ protected:
         return buffer;
     }
 
+    /** Latency changes reach a VST3 host asynchronously, through its message
+        loop: give them up to two seconds on a busy machine. */
+    static int settledLatency (juce::AudioPluginInstance& plugin, int expected)
+    {
+        for (int waited = 0; waited < 2000 && plugin.getLatencySamples() != expected; waited += 10)
+            PluginHost::pumpMessages (10);
+        return plugin.getLatencySamples();
+    }
+
     static bool allFinite (const juce::AudioBuffer<float>& buffer, int from = 0)
     {
         for (int c = 0; c < buffer.getNumChannels(); ++c)

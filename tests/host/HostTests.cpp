@@ -126,7 +126,7 @@ TEST_F (HostTest, ReportedLatencyEqualsTheMeasuredImpulseDelay)
         auto plugin = loadPlugin (2, c.rate, 512);
         ASSERT_NE (plugin, nullptr);
         PluginHost::setParameter (*plugin, "bypass", 1.0f);
-        EXPECT_EQ (plugin->getLatencySamples(), c.latency);
+        EXPECT_EQ (settledLatency (*plugin, c.latency), c.latency);
 
         juce::AudioBuffer<float> impulse (2, c.latency + 2048);
         impulse.clear();
@@ -142,12 +142,12 @@ TEST_F (HostTest, LatencyIsReannouncedWhenTheRateChanges)
 {
     auto plugin = loadPlugin (2, 48000.0, 512);
     ASSERT_NE (plugin, nullptr);
-    EXPECT_EQ (plugin->getLatencySamples(), 2048);
+    EXPECT_EQ (settledLatency (*plugin, 2048), 2048);
 
     ASSERT_TRUE (PluginHost::prepare (*plugin, 2, 96000.0, 512));
-    EXPECT_EQ (plugin->getLatencySamples(), 4096);
+    EXPECT_EQ (settledLatency (*plugin, 4096), 4096);
     ASSERT_TRUE (PluginHost::prepare (*plugin, 2, 24000.0, 512));
-    EXPECT_EQ (plugin->getLatencySamples(), 1024);
+    EXPECT_EQ (settledLatency (*plugin, 1024), 1024);
 }
 
 TEST_F (HostTest, AnyHostBlockSizeGivesTheSameBypassedOutput)
