@@ -28,7 +28,7 @@ void AutoEQProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     latency = 0;
 }
 
-void AutoEQProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void AutoEQProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     if (state->resetRequested)
     {
@@ -87,7 +87,7 @@ void AutoEQProcessor::takeEstimates() noexcept
     parametricEQ.setMakeUpGainDecibels (juce::jlimit (0.0f, 12.0f, analyzer.makeUpDb));
 }
 
-void AutoEQProcessor::reset()
+void AutoEQProcessor::reset() noexcept
 {
     analyzer.restart();
 }

@@ -25,10 +25,10 @@ public:
     /** Audio thread. Serves a reset request, analyses in automatic mode, takes
         new estimates into the bands and make-up, then filters the block in place
         unless bypassed or disabled. Never allocates or blocks. */
-    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
     /** Audio thread. Restarts the analysis (recurrent states and the count of
         non-silent frames); bands, make-up and filter states stay. */
-    void reset() override;
+    void reset() noexcept override;
 
     /** Frequency scale for rates whose analysis bins are not 11.71875 Hz apart. */
     static float frequencyFactorFor (double sampleRate) noexcept;
