@@ -314,3 +314,21 @@ TEST_F (AutoEQAnalysisTest, EstimatesAtHalfALowRateStillGiveStableFilters)
     for (int i = 0; i < n; ++i)
         ASSERT_TRUE (std::isfinite (buffer.getSample (0, i)));
 }
+
+TEST_F (AutoEQAnalysisTest, PreparingAgainKeepsBandsAndCurveAndRedesignsEveryBand)
+{
+    build (48000.0);
+    feed (3 * hop() + 1);
+    const auto curve = module->analyzer.correctionCurve;
+    const float frequency = module->parametricEQ.bands[2].frequency;
+    std::array<std::uint64_t, 4> tickets {};
+    for (size_t b = 0; b < 4; ++b)
+        tickets[b] = host.state.publishedCoefficients[b].latestTicket();
+
+    module->prepare ({ 48000.0, 64, 2 });
+    EXPECT_EQ (module->analyzer.correctionCurve, curve);
+    EXPECT_EQ (module->analyzer.frameCount, 3);
+    EXPECT_FLOAT_EQ (module->parametricEQ.bands[2].frequency, frequency);
+    for (size_t b = 0; b < 4; ++b)
+        EXPECT_GT (host.state.publishedCoefficients[b].latestTicket(), tickets[b]) << "band " << b;
+}

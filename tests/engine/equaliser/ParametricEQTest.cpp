@@ -381,3 +381,18 @@ TEST_F (ParametricEQTest, ParameterThreadAndAudioThreadShareTheBandsSafely)
                           + host.get ("eq_makeup");
     EXPECT_NEAR (measureGainDb (*module, rate, f2), expected, 0.1);
 }
+
+TEST_F (ParametricEQTest, AnInactiveBandIsSkippedButStillPublished)
+{
+    prepare (48000.0);
+    host.set ("eq_static", 1.0f);
+    host.set ("eq_band2_gain", -12.0f);
+    EXPECT_NEAR (measureGainDb (*module, 48000.0, 800.0), -12.0, 0.1);
+
+    const auto before = ticket (2);
+    eq.bands[2].active = false;
+    host.set ("eq_band2_gain", -9.0f);
+    EXPECT_GT (ticket (2), before);
+    EXPECT_NEAR (setMagnitudeDb (published (2), 800.0, 48000.0), -9.0, 1e-3);
+    EXPECT_NEAR (measureGainDb (*module, 48000.0, 800.0), 0.0, 0.1);
+}
