@@ -33,7 +33,10 @@ import subprocess
 import sys
 from concurrent.futures import ProcessPoolExecutor
 
-import numpy as np
+try:
+    import numpy as np
+except ImportError:  # the licence functions are tested where numpy is not installed
+    np = None
 
 RATE = 48000
 CLEAN_SNR_DB = 35.0

@@ -92,7 +92,12 @@ def main():
     parser.add_argument("--lr", type=float, default=3e-3)
     parser.add_argument("--validate-every", type=int, default=300, help="steps")
     parser.add_argument("--warm-start", action="store_true", help="start from the committed weights")
+    parser.add_argument("--publish", metavar="DIR", help="copy the best exported weights of a finished run from "
+                        "--output-dir to DIR (e.g. models/weights), rewriting the manifest, and stop")
     args = parser.parse_args()
+    if args.publish:
+        publish(args)
+        return
 
     torch.set_num_threads(args.threads)
     torch.set_flush_denormal(True)
@@ -168,13 +173,24 @@ def main():
     print("best: %s" % json.dumps(best), flush=True)
 
 
+def publish(args):
+    """Re-exports the best weights of the run (and the figures they were chosen by) into another directory."""
+    state = torch.load(os.path.join(args.work_dir, "checkpoint.pt"))
+    best = state["best"]
+    model = mirrors.VADMirror()
+    mirrors.import_weights(model, args.output_dir)
+    args.output_dir = args.publish
+    export(model, args, best["figures"], best["step"])
+
+
 def export(model, args, figures, step):
     with open(os.path.join(args.cache_dir, "manifest.json")) as f:
         corpus = json.load(f)
     minutes = {}
     for entry in corpus["files"]:
         if entry["split"] == "train":
-            minutes[entry["role"]] = round(minutes.get(entry["role"], 0.0) + entry["seconds"] / 60, 1)
+            minutes[entry["role"]] = minutes.get(entry["role"], 0.0) + entry["seconds"] / 60
+    minutes = {role: round(m, 1) for role, m in minutes.items()}
     provenance = {
         "trainer": "tools/training/train_vad.py",
         "seed": args.seed,
