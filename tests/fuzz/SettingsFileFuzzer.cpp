@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     file.replaceWithData (data, size);
     UserSettingsFile::setAsideIfUnreadable (file);
 
-    juce::PropertiesFile file (options);
-    [[maybe_unused]] volatile int scale = file.getIntValue ("ui_scaling", 2);
+    juce::PropertiesFile properties (options);
+    [[maybe_unused]] volatile int scale = properties.getIntValue ("ui_scaling", 2);
     return 0;
 }
