@@ -195,3 +195,39 @@ TEST (ProcessorEditor, OpensAtItsDefaultSizeAndDiesWithTheProcessor)
     processor.reset(); // deletes the still-open editor first
     juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
 }
+
+TEST_F (Processor, AutomaticModesHoldStillWithoutSpeechAndMoveWithIt)
+{
+    setParameter ("loudness_static", 0.0f); // the loudness boost starts static
+    processor.prepareToPlay (48000.0, 512);
+    auto& shared = processor.sharedState;
+
+    auto runLoudNoise = [this] (double seconds) {
+        juce::Random random (11);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < (int) (seconds * 48000.0 / 512.0); ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, 0.5f * (random.nextFloat() - 0.5f) * (1.0f + std::sin (0.001f * (float) (b * 512 + i))));
+            processor.processBlock (buffer, midi);
+        }
+    };
+
+    processor.vadProcessor.probabilityOverride = 0.0f;
+    runLoudNoise (4.0);
+    EXPECT_EQ (shared.inputLoudness, -80.0f);
+    EXPECT_EQ (shared.outputLoudness, -80.0f);
+    EXPECT_EQ (shared.compressorState.estimatedThreshold, -15.0f);
+    EXPECT_EQ (shared.compressorState.estimatedRatio, 1.0f);
+    EXPECT_EQ (shared.limiterState.currentGain.load(), 0.0f);
+
+    processor.vadProcessor.probabilityOverride = 1.0f;
+    runLoudNoise (4.0);
+    EXPECT_GT (shared.inputLoudness, -80.0f);
+    EXPECT_GT (shared.outputLoudness, -80.0f);
+    const bool compressorMoved = shared.compressorState.estimatedThreshold != -15.0f || shared.compressorState.estimatedRatio != 1.0f;
+    EXPECT_TRUE (compressorMoved);
+    EXPECT_NE (shared.limiterState.currentGain.load(), 0.0f);
+}
