@@ -41,6 +41,10 @@ public:
     float getRatioEstimate() const noexcept { return ratioEstimate; }
     int getDecimation() const noexcept { return decimation; }
 
+    /** Thread that creates the processor. The flag this module's bypass follows
+        in place of the "bypass" parameter (the plug-in's fade to the dry signal). */
+    void setBypassSource (std::atomic<float>* source) noexcept { bypassParam = source; }
+
 private:
     CompressorState* state;
     Compressor compressor;

@@ -38,6 +38,10 @@ public:
     float getSmoothedLoudness() const noexcept { return smoothedLoudness; }
     int getUpdatePeriod() const noexcept { return updatePeriod; }
 
+    /** Thread that creates the processor. The flag this module's bypass follows
+        in place of the "bypass" parameter (the plug-in's fade to the dry signal). */
+    void setBypassSource (std::atomic<float>* source) noexcept { bypassParam = source; }
+
 private:
     LimiterState* state;
     Limiter limiter;

@@ -17,6 +17,9 @@ Quelmira2AudioProcessor::Quelmira2AudioProcessor()
       noiseReductionProcessor (sharedState.noiseReductionState)
 {
     bypassValue = parameters.getRawParameterValue ("bypass");
+    compressorProcessor.setBypassSource (&chainBypass);
+    autoEQProcessor.bypassParam = &chainBypass;
+    limiterProcessor.setBypassSource (&chainBypass);
     // Some hosts read the latency before the first preparation: announce the
     // value of the common rates now, prepareToPlay corrects it for others.
     setLatencySamples (FftSizes::forSampleRate (48000.0).noiseReduction);
@@ -70,7 +73,14 @@ void Quelmira2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     const int subBlockSize = juce::jlimit (1, maxSubBlockSize, maximumExpectedSamplesPerBlock);
     const int channels = getTotalNumOutputChannels();
     if (subBlockBuffer.getNumChannels() != channels || subBlockBuffer.getNumSamples() != subBlockSize)
+    {
         subBlockBuffer.setSize (channels, subBlockSize);
+        dryBuffer.setSize (channels, subBlockSize);
+    }
+    const bool bypassed = bypassValue->load() > 0.5f;
+    wetMix = bypassed ? 0.0f : 1.0f;
+    chainBypass = bypassed ? 1.0f : 0.0f;
+    wetMixStep = (float) (1.0 / juce::jmax (1.0, bypassFadeSeconds * sampleRate));
 
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) subBlockSize, (juce::uint32) channels };
     autoEQProcessor.prepare (spec);
@@ -161,10 +171,22 @@ void Quelmira2AudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
         compressor.inputLoudness = -80.0f;
     }
 
+    // The noise reduction switches frame by frame, and overlap-add already
+    // crossfades its frames; the three modules after it fade here.
     noiseReductionProcessor.process (context);
+    const float wetTarget = bypassed ? 0.0f : 1.0f;
+    if (dryBuffer.getNumChannels() < buffer.getNumChannels() || dryBuffer.getNumSamples() < numSamples)
+        wetMix = wetTarget; // not prepared for this buffer: switch at once
+    const bool fading = wetMix != wetTarget;
+    chainBypass.store (bypassed && ! fading ? 1.0f : 0.0f, std::memory_order_relaxed);
+    if (fading)
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            dryBuffer.copyFrom (c, 0, buffer, c, 0, numSamples);
     compressorProcessor.process (context);
     autoEQProcessor.process (context);
     limiterProcessor.process (context);
+    if (fading)
+        fadeFromDry (buffer, numSamples, wetTarget);
 
     if (sharedState.vadProbability > 0.75f && ! bypassed)
     {
@@ -185,6 +207,20 @@ void Quelmira2AudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
         limiter.newLoudnessValue = true;
         limiter.outputLoudness = -80.0f;
         compressor.outputLoudness = -80.0f;
+    }
+}
+
+void Quelmira2AudioProcessor::fadeFromDry (juce::AudioBuffer<float>& buffer, int numSamples, float target) noexcept
+{
+    // y := dry + m (wet - dry), m moving linearly towards the target.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        wetMix = target > wetMix ? juce::jmin (target, wetMix + wetMixStep) : juce::jmax (target, wetMix - wetMixStep);
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            const float dry = dryBuffer.getSample (c, i);
+            buffer.setSample (c, i, dry + wetMix * (buffer.getSample (c, i) - dry));
+        }
     }
 }
 

@@ -65,6 +65,11 @@ public:
     /** Smoothed speech probability: rises faster than it falls. */
     static float smoothProbability (float previous, float current) noexcept;
 
+    /** Time over which compressor, equaliser and loudness boost fade between
+        their output and their input when "bypass" flips, so a toggle never
+        puts a step into the audio. */
+    static constexpr double bypassFadeSeconds = 0.02;
+
     juce::AudioProcessorValueTreeState parameters;
     SharedState sharedState;
     AutoEQProcessor autoEQProcessor;
@@ -80,6 +85,14 @@ private:
     juce::AudioBuffer<float> subBlockBuffer;
     juce::String stateVersion;
     std::atomic<float>* bypassValue = nullptr;
+    // The bypass those three modules follow: it turns on only once the fade to
+    // the dry signal has finished, and off at once when the fade back starts.
+    std::atomic<float> chainBypass { 0.0f };
+    juce::AudioBuffer<float> dryBuffer; // the sub-block before those modules, while fading
+    float wetMix = 1.0f;                // 1: modules' output, 0: their input
+    float wetMixStep = 1.0f;            // per sample
+
+    void fadeFromDry (juce::AudioBuffer<float>& buffer, int numSamples, float target) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Quelmira2AudioProcessor)
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 /** Counts heap allocations made by the current thread while armed. The test
@@ -22,4 +24,21 @@ namespace AllocationCounter
 void arm();
 /** Stops counting; returns the sizes of the allocations seen since arm(). */
 std::vector<std::size_t> disarm();
+
+/** One allocation with the return addresses of its callers, innermost first
+    (on glibc; elsewhere the stack is empty). */
+struct Allocation
+{
+    static constexpr int maxFrames = 24;
+    std::size_t size = 0;
+    std::array<void*, maxFrames> frames {};
+    int numFrames = 0;
+};
+
+/** As disarm(), with the call stacks of the first allocations recorded. */
+std::vector<Allocation> disarmWithStacks();
+
+/** Readable names of the functions on each allocation's stack, innermost
+    first; "?" where a frame cannot be named. Call only while disarmed. */
+std::vector<std::vector<std::string>> functionNames (const std::vector<Allocation>& allocations);
 } // namespace AllocationCounter

@@ -8,6 +8,9 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
 
 namespace
 {
@@ -61,6 +64,80 @@ TEST (AudioThread, AllocatesNothingWithoutSpeech)
         const auto sizes = AllocationCounter::disarm();
         EXPECT_TRUE (sizes.empty()) << sizes.size() << " allocations, first of " << (sizes.empty() ? 0 : sizes.front())
                                     << " bytes (" << channels << " channels)";
+    }
+}
+
+namespace
+{
+/** An allocation the audio thread may make with speech present: a function
+    that must be on its stack, an exact size where the site has one (0: any
+    size), and why it is allowed. */
+struct AllowedSite
+{
+    const char* function;
+    std::size_t size;
+    const char* why;
+};
+
+const AllowedSite allowedSites[] = {
+    { "AutoEQAnalyzer", 4 * sizeof (float), "four-value side input of the band network, once per automatic-EQ frame" },
+    { "GRULayer", 768 * sizeof (float), "recurrent layer temporaries, at most six per automatic-EQ frame" },
+    { "IIR::Coefficients", 0, "new filter-coefficient objects when the automatic EQ redesigns a band" },
+    { "LoudnessMeter", 0, "new loudness-histogram entries in the meters" },
+};
+
+const AllowedSite* findAllowedSite (const std::vector<std::string>& stack, std::size_t size)
+{
+    for (const auto& site : allowedSites)
+        if (site.size == 0 || site.size == size)
+            for (const auto& name : stack)
+                if (name.find (site.function) != std::string::npos)
+                    return &site;
+    return nullptr;
+}
+
+std::string describe (const std::vector<std::string>& stack)
+{
+    std::ostringstream text;
+    for (size_t i = 0; i < std::min<size_t> (stack.size(), 12); ++i)
+        text << "\n    " << stack[i];
+    return text.str();
+}
+} // namespace
+
+// With speech present every gated path runs: the meters, the estimators of the
+// compressor and the loudness boost, and the automatic EQ with its networks
+// and redesigns. Only the allocations named above may happen.
+TEST (AudioThread, AllocatesOnlyAtAllowedSitesWithSpeech)
+{
+    if (! QUELMIRA_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "allocations are not counted under sanitizers";
+    for (int channels : { 1, 2 })
+    {
+        Chain chain (channels);
+        chain.processor.vadProcessor.probabilityOverride = 1.0f;
+        for (const char* id : { "eq_static", "compressor_static", "loudness_static" })
+            chain.processor.parameters.getParameter (id)->setValueNotifyingHost (0.0f);
+        chain.run (3.0);
+
+        AllocationCounter::arm();
+        chain.run (10.0);
+        const auto allocations = AllocationCounter::disarmWithStacks();
+
+        const auto stacks = AllocationCounter::functionNames (allocations);
+        std::map<std::string, int> countsBySite;
+        for (size_t i = 0; i < allocations.size(); ++i)
+        {
+            const auto& allocation = allocations[i];
+            const auto& stack = stacks[i];
+            if (const auto* site = findAllowedSite (stack, allocation.size))
+                ++countsBySite[site->function];
+            else
+                ADD_FAILURE() << allocation.size << " bytes allocated outside the allowed sites (" << channels
+                              << " channels), from:" << describe (stack);
+        }
+        for (const auto& [site, count] : countsBySite)
+            std::cout << "[ allowed  ] " << channels << " ch, 10 s: " << count << " x " << site << std::endl;
     }
 }
 

@@ -49,13 +49,16 @@ TEST (CoefficientMailbox, ConcurrentWritersNeverTearAReadersCopy)
         threads.emplace_back ([&]
         {
             std::uint64_t previous = 0;
-            while (! stop.load())
+            // On a loaded machine the writers may finish before a reader runs:
+            // each reader still makes one good read after they stop.
+            for (bool readOnce = false; ! stop.load() || ! readOnce;)
             {
                 CoefficientMailbox::Set set;
                 std::uint64_t ticket = 0;
                 if (! mailbox.read (set, &ticket))
                     continue;
                 ++goodReads;
+                readOnce = true;
                 for (auto v : set)
                     if (v != set[0])
                         ++tornReads;
