@@ -7,6 +7,7 @@ its newest hop is active, and stays speech for HANGOVER_FRAMES after the activit
 
 import json
 import os
+import re
 
 import numpy as np
 from scipy import signal
@@ -17,7 +18,12 @@ RATE = 48000
 HOP = 512
 FFT = 1024
 ACTIVE_RANGE_DB = 30.0
+FLOOR_MARGIN_DB = 10.0
+MIN_CLIP_SNR_DB = 20.0
 HANGOVER_FRAMES = 4
+# Effect recordings that hold voices (spoken digits, laughter, cartoon characters): never used as noise.
+VOICED_EFFECTS = re.compile(r"/stamps/.*/(\d|excited|happy|mad|sad|final-roll-call|dreydl-[a-z]+)\.ogg$"
+                            r"|/noises/(chef|clown|cheburashka|emelya|dunno|dogmatix|changu|doll|circus)\.ogg$")
 
 
 class Corpus:
@@ -26,7 +32,7 @@ class Corpus:
             manifest = json.load(f)
         self.files = [f for f in manifest["files"] if f["split"] == split]
         self.speech = [f for f in self.files if f["role"] in ("speech", "eval-speech") and f["seconds"] >= 0.3]
-        self.noise = [f for f in self.files if f["role"] == "noise"]
+        self.noise = [f for f in self.files if f["role"] == "noise" and not VOICED_EFFECTS.search(f["source"])]
         self.music = [f for f in self.files if f["role"] == "music"]
         self.max_clip = int(max_clip_seconds * RATE)
         self._cache = {}
@@ -45,13 +51,20 @@ class Corpus:
         return x
 
 
-def activity_mask(clip, active_db, floor_db):
-    """Per-sample activity of one clean clip, from 10 ms powers against the clip's active level."""
+def activity_mask(clip, active_db):
+    """Per-sample activity of one clip, from 10 ms powers against the clip's active level and its own noise
+    floor (measured where the clip is not digitally silent, as many clips are padded with zeros around a noisy
+    recording). None when the clip's speech stands less than MIN_CLIP_SNR_DB above its floor: such a clip gives
+    no trustworthy labels."""
     hop = RATE // 100
     n = clip.size // hop * hop
     power = np.mean(clip[:n].reshape(-1, hop).astype(np.float64) ** 2, axis=1) + 1e-12
     db = 10 * np.log10(power)
-    threshold = max(active_db - ACTIVE_RANGE_DB, floor_db + 8.0)
+    sounding = db[db > -90]
+    floor = float(np.percentile(sounding, 10)) if sounding.size >= 10 else -100.0
+    if active_db - floor < MIN_CLIP_SNR_DB:
+        return None
+    threshold = max(active_db - ACTIVE_RANGE_DB, floor + FLOOR_MARGIN_DB)
     active = np.repeat(db > threshold, hop)
     return np.concatenate([active, np.zeros(clip.size - n, bool)])
 
@@ -89,13 +102,18 @@ class MixtureMaker:
         track = np.zeros(self.n, np.float32)
         mask = np.zeros(self.n, bool)
         pos = int(rng.uniform(0, 1.0) * RATE) if rng.random() < 0.6 else 0
-        while pos < self.n - RATE // 5:
+        tries = 0
+        while pos < self.n - RATE // 5 and tries < 200:
+            tries += 1
             entry = self.corpus.speech[rng.integers(len(self.corpus.speech))]
             clip = self.corpus.clip(rng, entry)
+            clip_mask = activity_mask(clip, entry["active_db"])
+            if clip_mask is None:
+                continue
             gain = 10 ** (rng.uniform(-6, 6) / 20)
             take = min(clip.size, self.n - pos)
             track[pos:pos + take] += clip[:take] * gain
-            mask[pos:pos + take] |= activity_mask(clip, entry["active_db"], entry["floor_db"])[:take]
+            mask[pos:pos + take] |= clip_mask[:take]
             pos += take + int(rng.exponential(0.6) * RATE) if quiet_gaps else take
         active = track[mask]
         active_db = level_db(active) if active.size else -100.0
