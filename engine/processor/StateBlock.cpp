@@ -1,5 +1,7 @@
 #include "engine/processor/StateBlock.h"
 
+#include "engine/processor/XmlTextGuard.h"
+
 namespace StateBlock
 {
 std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes)
@@ -16,7 +18,7 @@ std::unique_ptr<juce::XmlElement> parse (const void* data, int sizeInBytes)
         return nullptr;
 
     const int available = juce::jmin (length, sizeInBytes - 8);
-    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, available))
+    if (! XmlTextGuard::isSafeToParse (bytes + 8, (std::size_t) available))
         return nullptr;
 
     return juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

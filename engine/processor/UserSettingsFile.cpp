@@ -1,5 +1,7 @@
 #include "engine/processor/UserSettingsFile.h"
 
+#include "engine/processor/XmlTextGuard.h"
+
 #include <algorithm>
 
 namespace UserSettingsFile
@@ -20,11 +22,9 @@ bool isReadable (const juce::File& file)
     if (! file.loadFileAsData (bytes))
         return false;
     const auto* text = static_cast<const char*> (bytes.getData());
-    const auto size = (int) bytes.getSize();
-    // A NUL inside the text would end the parse early; treat the text up to the
-    // end of the data only, and require all of it to be valid.
-    return juce::CharPointer_UTF8::isValidString (text, size)
-           && std::find (text, text + size, '\0') == text + size;
+    const auto size = bytes.getSize();
+    // A NUL would hide the rest of the file from the check, so none is allowed.
+    return std::find (text, text + size, '\0') == text + size && XmlTextGuard::isSafeToParse (text, size);
 }
 
 bool setAsideIfUnreadable (const juce::File& file)

@@ -93,10 +93,17 @@ TEST (SharedState, DamagedSettingsFileIsSetAsideBeforeTheStoreReadsIt)
     EXPECT_FALSE (UserSettingsFile::setAsideIfUnreadable (file));
     EXPECT_TRUE (file.existsAsFile());
 
-    const char damaged[] = "<?xml version=\"1.0\"?><PROPERTIES><VAL\xf5\xf5\xf5\xf5E name=\"ui_scaling\"/></PROPERTIES>";
-    file.replaceWithData (damaged, sizeof (damaged) - 1);
-    EXPECT_TRUE (UserSettingsFile::setAsideIfUnreadable (file));
-    EXPECT_FALSE (file.existsAsFile());
-    EXPECT_TRUE (folder.getChildFile ("Quelmira2.settings.unreadable").existsAsFile());
+    // Invalid UTF-8, and a processing instruction followed by text (which once
+    // kept the XML reader busy forever).
+    const char invalidUtf8[] = "<?xml version=\"1.0\"?><PROPERTIES><VAL\xf5\xf5\xf5\xf5E name=\"ui_scaling\"/></PROPERTIES>";
+    const char endless[] = "<??><PROPERTIES><??>r";
+    for (const juce::MemoryBlock& damaged : { juce::MemoryBlock (invalidUtf8, sizeof (invalidUtf8) - 1),
+                                              juce::MemoryBlock (endless, sizeof (endless) - 1) })
+    {
+        file.replaceWithData (damaged.getData(), damaged.getSize());
+        EXPECT_TRUE (UserSettingsFile::setAsideIfUnreadable (file));
+        EXPECT_FALSE (file.existsAsFile());
+        EXPECT_TRUE (folder.getChildFile ("Quelmira2.settings.unreadable").existsAsFile());
+    }
     folder.deleteRecursively();
 }

@@ -2,12 +2,25 @@
 
 #include "engine/processor/ParameterLayout.h"
 
+#include <cstring>
+
 namespace
 {
 juce::MemoryBlock save (Quelmira2AudioProcessor& processor)
 {
     juce::MemoryBlock block;
     processor.getStateInformation (block);
+    return block;
+}
+
+/** A state block around arbitrary text, well-formed or not. */
+juce::MemoryBlock blockFromText (const char* text)
+{
+    const auto length = std::strlen (text) + 1; // with the closing zero byte
+    juce::MemoryBlock block ("VC2!", 4);
+    const char lengthField[4] = { (char) (length & 0xff), (char) ((length >> 8) & 0xff), (char) ((length >> 16) & 0xff), 0 };
+    block.append (lengthField, 4);
+    block.append (text, length);
     return block;
 }
 
@@ -120,8 +133,11 @@ TEST_F (StateChunk, MalformedBlocksAreIgnored)
     for (int i = 0; i < 4; ++i)
         badUtf8[(size_t) (4 + i)] = (char) ((textLength >> (8 * i)) & 0xff);
 
-    for (const juce::MemoryBlock* bad :
-         std::initializer_list<const juce::MemoryBlock*> { &wrongMagic, &zeroLength, &notXml, &eightBytes, &empty, &badUtf8 })
+    // A processing instruction followed by text once sent the XML reader round forever.
+    const auto endless = blockFromText ("<Quelmira2><??>r");
+
+    for (const juce::MemoryBlock* bad : std::initializer_list<const juce::MemoryBlock*> {
+             &wrongMagic, &zeroLength, &notXml, &eightBytes, &empty, &badUtf8, &endless })
     {
         load (processor, *bad);
         EXPECT_FLOAT_EQ (valueOf ("noise_reduction"), 33.0f);
