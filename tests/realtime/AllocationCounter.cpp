@@ -28,7 +28,7 @@ constexpr std::size_t stackCapacity = 4096;
 std::array<AllocationCounter::Allocation, stackCapacity> recordedStacks;
 thread_local bool recordingStack = false;
 
-void record (std::size_t size) noexcept
+[[maybe_unused]] void record (std::size_t size) noexcept
 {
     if (! armed || recordingStack)
         return;
