@@ -20,7 +20,7 @@ FFT = 1024
 ACTIVE_RANGE_DB = 30.0
 FLOOR_MARGIN_DB = 10.0
 MIN_CLIP_SNR_DB = 20.0
-HANGOVER_FRAMES = 4
+HANGOVER_FRAMES = 8
 # Effect recordings that hold voices (spoken digits, laughter, cartoon characters): never used as noise.
 VOICED_EFFECTS = re.compile(r"/stamps/.*/(\d|excited|happy|mad|sad|final-roll-call|dreydl-[a-z]+)\.ogg$"
                             r"|/noises/(chef|clown|cheburashka|emelya|dunno|dogmatix|changu|doll|circus)\.ogg$")
