@@ -47,6 +47,9 @@ public:
     ResidualBlock()
         : branches (new Branch[Branches])
         , concat (C, 0.0f)
+        , branchInputKernel (Eigen::MatrixXf::Zero (C, C))
+        , branchInputBias (BranchRow::Zero (C))
+        , branchInputOutput (BranchRow::Zero (C))
     {
     }
 
@@ -57,11 +60,17 @@ public:
         layerNorm<C> (normalizedInput.data(), x);
         relu<C> (activatedInput.data(), normalizedInput.data());
 
+        // W_in,b u + b_in,b for every branch in one C x C product: one pass
+        // over the weights instead of Branches small ones.
+        branchInputOutput = branchInputBias;
+        branchInputOutput.noalias() += Eigen::Map<const Eigen::Matrix<float, 1, C>> (activatedInput.data()) * branchInputKernel;
+
         for (int b = 0; b < Branches; ++b)
         {
             Branch& branch = branches[static_cast<std::size_t> (b)];
-            // a_b = ReLU(LN(W_in,b u + b_in,b))
-            branch.inputConv.forward (activatedInput.data());
+            // a_b = ReLU(LN(W_in,b u + b_in,b)); the branch's own layer keeps its
+            // slice of the result, as if it had run itself.
+            branch.inputConv.output = branchInputOutput.segment (b * branchWidth, branchWidth);
             layerNorm<branchWidth> (branch.normalized.data(), branch.inputConv.output.data());
             relu<branchWidth> (branch.activated.data(), branch.normalized.data());
 
@@ -100,7 +109,11 @@ public:
         if (kind == Output)
             outputConv.setWeights (values);
         else if (kind == BranchInput)
-            branchAt (branch).inputConv.setWeights (values);
+        {
+            auto& conv = branchAt (branch).inputConv;
+            conv.setWeights (values);
+            branchInputKernel.middleCols (branch * branchWidth, branchWidth) = conv.kernels[0];
+        }
         else if (kind == BranchDilated)
             branchAt (branch).dilatedConv.setWeights (values);
     }
@@ -111,7 +124,11 @@ public:
         if (kind == Output)
             outputConv.setBias (values);
         else if (kind == BranchInput)
-            branchAt (branch).inputConv.setBias (values);
+        {
+            auto& conv = branchAt (branch).inputConv;
+            conv.setBias (values);
+            branchInputBias.segment (branch * branchWidth, branchWidth) = conv.bias;
+        }
         else if (kind == BranchDilated)
             branchAt (branch).dilatedConv.setBias (values);
     }
@@ -125,6 +142,14 @@ public:
     std::unique_ptr<Branch[]> branches;
     /** Branch b's result at b x g .. b x g + g - 1. */
     std::vector<float> concat;
+    /** The branches' input weights side by side (C x C, column-major like
+        StreamingConv1D's kernels: branch b's g columns start at column b x g),
+        their biases, and the result of the joint product. The setters keep them
+        equal to the branch layers' own weights and biases. */
+    using BranchRow = Eigen::Matrix<float, 1, Eigen::Dynamic>;
+    Eigen::MatrixXf branchInputKernel;
+    BranchRow branchInputBias;
+    BranchRow branchInputOutput;
     /** C -> C, kernel 1; its output is the block's result. */
     StreamingConv1D<C, C, 1, 1> outputConv;
     /** Scratch for the normalisations and ReLUs of the input and of concat;

@@ -47,10 +47,15 @@ void loadRandom (Conv& conv, std::uint32_t seed)
 template <typename Block>
 void loadRandomBlock (Block& block, std::uint32_t seed)
 {
+    // Through the block's setters, which keep its joint input product in step.
     for (int b = 0; b < Block::branchCount; ++b)
     {
-        loadRandom (block.branches[static_cast<std::size_t> (b)].inputConv, seed += 2);
-        loadRandom (block.branches[static_cast<std::size_t> (b)].dilatedConv, seed += 2);
+        using Input = decltype (Block::Branch::inputConv);
+        using Dilated = decltype (Block::Branch::dilatedConv);
+        block.setWeights (randomValues (Input::weightCount, seed += 2, 0.1f), b, Block::BranchInput);
+        block.setBias (randomValues (Input::biasCount, seed + 1, 0.1f), b, Block::BranchInput);
+        block.setWeights (randomValues (Dilated::weightCount, seed += 2, 0.1f), b, Block::BranchDilated);
+        block.setBias (randomValues (Dilated::biasCount, seed + 1, 0.1f), b, Block::BranchDilated);
     }
     loadRandom (block.outputConv, seed + 2);
 }

@@ -34,6 +34,7 @@ void AutoEQAnalyzer::prepare (int fftSize, int numChannels, float newFrequencyFa
     stftAnalyzer.prepare (fftSize, 0.0f, numChannels);
     history = std::make_unique<SpectralHistory> (10, numChannels);
     history->setNumBins (numBins);
+    history->storePhase = false; // the analysis reads magnitudes only
     features.resize ((size_t) AutoEQFilterBank::numBands);
     meanSpectrum.resize ((size_t) numBins);
     correctionCurve.resize ((size_t) numBins, 1.0f);

@@ -29,6 +29,9 @@ FilterProcessor::FilterProcessor (NoiseReductionState& stateToUse) : state (&sta
     noiseReductionParam = state->parameters->getRawParameterValue ("noise_reduction");
     bypassParam = state->parameters->getRawParameterValue ("bypass");
     enabledParam = state->parameters->getRawParameterValue ("noise_reduction_enabled");
+    // Only magnitudes are scaled: resynthesis keeps each bin's own phase
+    // without computing it.
+    magnitudeOnly = true;
 
     // Built here, off the audio thread, so no frame ever waits for it.
     getLsaGainTable();

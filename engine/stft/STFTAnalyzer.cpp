@@ -24,7 +24,7 @@ void STFTAnalyzer::prepare (int newFftSize, float newOverlap, int newNumChannels
     overlap = newOverlap;
     hopSize = (int) ((float) fftSize * (1.0f - overlap));
     overlapSize = (int) ((float) fftSize * overlap);
-    fft = std::make_unique<juce::dsp::FFT> (StftWindow::orderForSize (fftSize));
+    fft = std::make_unique<RealFft> (StftWindow::orderForSize (fftSize));
     inputGain = 2.0f / StftWindow::makeSqrtHann (window, fftSize);
 
     // Prime the first frame with zeros so that frames stay hopSize apart from the
@@ -70,7 +70,7 @@ void STFTAnalyzer::takeFrame() noexcept
         for (int i = 0; i < fftSize; ++i)
             spectrum[(size_t) i] = input[(size_t) i] * window[(size_t) i];
         // Unscaled forward transform; all N bins are written.
-        fft->performRealOnlyForwardTransform (spectrum.data(), false);
+        fft->performRealOnlyForwardTransform (spectrum.data());
     }
 
     if (frameCallback)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/stft/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <functional>
@@ -56,7 +58,7 @@ public:
     std::vector<float> window;
     std::vector<float> sampleScratch;
     std::vector<std::vector<float>> spectra;
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<RealFft> fft;
     FrameCallback frameCallback;
 
 private:

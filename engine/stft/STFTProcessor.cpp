@@ -9,6 +9,7 @@ void STFTProcessor<SampleType>::prepare (int fftSize, float overlap, int numChan
 
     history = std::make_unique<SpectralHistory> (historyLength, numChannels);
     history->setNumBins (fftSize / 2 + 1);
+    history->storePhase = ! (magnitudeOnly && synthesisDelay == 0);
 
     // Room for the overlap still to be completed plus one frame or one block,
     // whichever is larger.
@@ -38,7 +39,10 @@ void STFTProcessor<SampleType>::processFrame (std::vector<std::vector<float>>& s
 {
     history->store (spectra);
     processSpectrum();
-    synthesizer.synthesizeFrame (history->getFrame (synthesisDelay), *outputFifo);
+    if (history->storePhase)
+        synthesizer.synthesizeFrame (history->getFrame (synthesisDelay), *outputFifo);
+    else
+        synthesizer.synthesizeFromBins (history->getFrame (0), spectra, *outputFifo);
 }
 
 template class STFTProcessor<float>;

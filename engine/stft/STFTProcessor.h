@@ -48,6 +48,11 @@ public:
     void readOutput (SampleType* const* channels, int numSamples) noexcept;
 
     std::unique_ptr<SpectralHistory> history;
+    /** Set before prepare by owners whose processSpectrum changes magnitudes
+        only: the history then stores no phases, and each frame is rebuilt from
+        its analysed bins scaled to the new magnitudes (with a synthesis delay
+        of 0; any other delay still needs the stored phases). */
+    bool magnitudeOnly = false;
     int historyLength = 1;
     int synthesisDelay = 0;
     int numChannels = -1;

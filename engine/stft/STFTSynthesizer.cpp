@@ -27,7 +27,7 @@ void STFTSynthesizer::prepare (int newFftSize, float newOverlap, int newNumChann
     overlap = newOverlap;
     hopSize = (int) ((float) fftSize * (1.0f - overlap));
     overlapSize = (int) ((float) fftSize * overlap);
-    fft = std::make_unique<juce::dsp::FFT> (StftWindow::orderForSize (fftSize));
+    fft = std::make_unique<RealFft> (StftWindow::orderForSize (fftSize));
     const float windowSum = StftWindow::makeSqrtHann (window, fftSize);
     synthesisNorm = (2.0f / windowSum) / (2.0f * (1.0f - overlap));
 }
@@ -43,6 +43,47 @@ void STFTSynthesizer::synthesizeFrame (const SpectralFrame& frame, SampleFifo& f
             spectrum[(size_t) (2 * k)] = record.magnitude[(size_t) k] * std::cos (record.phase[(size_t) k]);
             spectrum[(size_t) (2 * k + 1)] = record.magnitude[(size_t) k] * std::sin (record.phase[(size_t) k]);
         }
+    }
+    overlapAdd (fifo);
+}
+
+void STFTSynthesizer::synthesizeFromBins (const SpectralFrame& frame, const std::vector<std::vector<float>>& bins,
+                                          SampleFifo& fifo) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto& record = frame[(size_t) c];
+        const float* analysed = bins[(size_t) c].data();
+        auto& spectrum = spectra[(size_t) c];
+        for (int k = 0; k <= fftSize / 2; ++k)
+        {
+            // |z| exactly as the history computed it, so an unchanged
+            // magnitude gives back the analysed bin itself.
+            const float re = analysed[2 * k];
+            const float im = analysed[2 * k + 1];
+            const float analysedMagnitude = std::sqrt (re * re + im * im);
+            const float magnitude = record.magnitude[(size_t) k];
+            if (analysedMagnitude > 0.0f)
+            {
+                const float scale = magnitude / analysedMagnitude;
+                spectrum[(size_t) (2 * k)] = re * scale;
+                spectrum[(size_t) (2 * k + 1)] = im * scale;
+            }
+            else
+            {
+                spectrum[(size_t) (2 * k)] = magnitude;
+                spectrum[(size_t) (2 * k + 1)] = 0.0f;
+            }
+        }
+    }
+    overlapAdd (fifo);
+}
+
+void STFTSynthesizer::overlapAdd (SampleFifo& fifo) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto& spectrum = spectra[(size_t) c];
 
         // Reads bins 0 .. N / 2 (the rest follows by symmetry) and scales by 1 / N;
         // the N real samples land at the start of the buffer.

@@ -2,6 +2,8 @@
 
 #include "engine/stft/ChannelSpectrum.h"
 
+#include "engine/stft/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
@@ -29,6 +31,15 @@ public:
         fifo. Never allocates. */
     void synthesizeFrame (const SpectralFrame& frame, SampleFifo& fifo) noexcept;
 
+    /** Audio thread. As synthesizeFrame, for a frame whose phases were not
+        stored: each bin keeps the phase of the analysed bin it came from
+        (bins: the analyser's interleaved spectra of that same frame), which is
+        scaled to the frame's magnitude, so no angle is ever computed. An
+        analysed bin of zero takes the magnitude as a real value, as a phase of
+        0 would give. Never allocates. */
+    void synthesizeFromBins (const SpectralFrame& frame, const std::vector<std::vector<float>>& bins,
+                             SampleFifo& fifo) noexcept;
+
     float synthesisNorm = 1.0f;
     std::vector<std::vector<float>> accumulators;
     std::vector<std::vector<float>> spectra;
@@ -39,5 +50,9 @@ public:
     int overlapSize = 0;
     std::vector<float> sampleScratch;
     std::vector<float> window;
-    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<RealFft> fft;
+
+private:
+    /** Inverse transform of every channel's spectrum, overlap-add, output. */
+    void overlapAdd (SampleFifo& fifo) noexcept;
 };

@@ -36,8 +36,10 @@ void SpectralHistory::store (const std::vector<std::vector<float>>& spectra) noe
             const float re = bins[2 * k];
             const float im = bins[2 * k + 1];
             record.magnitude[(size_t) k] = std::sqrt (re * re + im * im);
-            record.phase[(size_t) k] = std::atan2 (im, re);
         }
+        if (storePhase)
+            for (int k = 0; k < record.numBins; ++k)
+                record.phase[(size_t) k] = std::atan2 (bins[2 * k + 1], bins[2 * k]);
     }
 }
 

@@ -26,6 +26,9 @@ public:
 
     int getHistoryLength() const noexcept { return (int) frames.size(); }
 
+    /** When false, store() leaves the phases alone (they stay zero): for
+        owners that read only magnitudes, spares an arctangent per bin. */
+    bool storePhase = true;
     int numChannels;
     std::vector<SpectralFrame> frames;
     int currentIndex = 0;

@@ -30,6 +30,7 @@ void SignalAnalyzer::prepare (double sampleRate, int numChannels)
     // as the transforms.
     history = std::make_unique<SpectralHistory> (10, numChannels);
     history->setNumBins (std::min (fftSize / 2 + 1, VADBandWeights::numBins));
+    history->storePhase = false; // the features read magnitudes only
 
     meanSpectrum.resize (VADBandWeights::numBins);
     features.resize (VADBandWeights::numBands);
