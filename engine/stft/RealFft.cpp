@@ -28,13 +28,18 @@ void RealFft::performRealOnlyForwardTransform (float* data) noexcept
     const Complex z0 = scratch[0];
     bins[0] = Complex (z0.real() + z0.imag(), 0.0f);
     bins[half] = Complex (z0.real() - z0.imag(), 0.0f);
+    // In real arithmetic: std::complex products check every result for NaN.
     for (int k = 1; k < half; ++k)
     {
         const Complex z = scratch[(size_t) k];
-        const Complex mirror = std::conj (scratch[(size_t) (half - k)]);
-        const Complex even = 0.5f * (z + mirror);
-        const Complex odd = Complex (0.0f, -0.5f) * (z - mirror);
-        bins[k] = even + twiddles[(size_t) k] * odd;
+        const Complex m = scratch[(size_t) (half - k)];
+        // even = (z + conj m) / 2, odd = (z - conj m) / 2i
+        const float evenRe = 0.5f * (z.real() + m.real());
+        const float evenIm = 0.5f * (z.imag() - m.imag());
+        const float oddRe = 0.5f * (z.imag() + m.imag());
+        const float oddIm = -0.5f * (z.real() - m.real());
+        const Complex w = twiddles[(size_t) k];
+        bins[k] = Complex (evenRe + w.real() * oddRe - w.imag() * oddIm, evenIm + w.real() * oddIm + w.imag() * oddRe);
     }
     for (int k = 1; k < half; ++k)
         bins[size - k] = std::conj (bins[k]);
@@ -53,10 +58,17 @@ void RealFft::performRealOnlyInverseTransform (float* data) noexcept
     for (int k = 0; k < half; ++k)
     {
         const Complex x = bins[k];
-        const Complex mirror = std::conj (bins[half - k]);
-        const Complex even = 0.5f * (x + mirror);
-        const Complex odd = 0.5f * (x - mirror) * std::conj (twiddles[(size_t) k]);
-        scratch[(size_t) k] = even + Complex (-odd.imag(), odd.real());
+        const Complex m = bins[half - k];
+        // even = (x + conj m) / 2, odd = (x - conj m) / 2 times conj w
+        const float evenRe = 0.5f * (x.real() + m.real());
+        const float evenIm = 0.5f * (x.imag() - m.imag());
+        const float dRe = 0.5f * (x.real() - m.real());
+        const float dIm = 0.5f * (x.imag() + m.imag());
+        const Complex w = twiddles[(size_t) k];
+        const float oddRe = dRe * w.real() + dIm * w.imag();
+        const float oddIm = dIm * w.real() - dRe * w.imag();
+        // z = even + i odd
+        scratch[(size_t) k] = Complex (evenRe - oddIm, evenIm + oddRe);
     }
 
     // The inverse scales by 1 / M, which leaves z[n] = x[2n] + i x[2n + 1]
