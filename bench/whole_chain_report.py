@@ -28,20 +28,30 @@ def run_benchmarks(build, repetitions):
         with open(out) as f:
             return json.load(f)
 
-    report = run("chainPerSecond|constructAndPrepare|prepareAgain",
-                 [f"--benchmark_repetitions={repetitions}", "--benchmark_report_aggregates_only=true"])
+    report = run("chainPerSecond|constructAndPrepare|prepareAgain", [f"--benchmark_repetitions={repetitions}"])
     # Alone in its process, so that the resident size is not reused memory.
     report["benchmarks"] += run("memoryPerInstance", [])["benchmarks"]
     return report
 
 
-def medians(report):
-    """name -> median entry (or the single run where there is no aggregate)."""
+def aggregate(report, kind):
+    """name -> the entry of one aggregate (or the single run where there is none)."""
     result = {}
     for entry in report["benchmarks"]:
         name = entry["run_name"]
-        if entry.get("aggregate_name") == "median" or (entry.get("run_type") == "iteration" and name not in result):
+        if entry.get("aggregate_name") == kind or (entry.get("run_type") == "iteration" and name not in result):
             result[name] = entry
+    return result
+
+
+def minimum_aggregate(report):
+    """The smallest core share of the repetitions: the least disturbed by other load."""
+    result = {}
+    for entry in report["benchmarks"]:
+        if entry.get("run_type") == "iteration" and "core_pct" in entry:
+            name = entry["run_name"]
+            if name not in result or entry["core_pct"] < result[name]["core_pct"]:
+                result[name] = entry
     return result
 
 
@@ -91,17 +101,20 @@ def main():
         report = run_benchmarks(args.build, args.repetitions)
         with open(os.path.join(args.out, "whole_chain.json"), "w") as f:
             json.dump(report, f, indent=1)
-    median = medians(report)
+    median = aggregate(report, "median")
+    least = minimum_aggregate(report)
 
     rates, channels, blocks = (44100, 48000, 96000), (1, 2), (64, 512, 2048)
-    lines = ["| rate (Hz) | channels | " + " | ".join(f"block {b}: % core" for b in blocks) + " |",
+    lines = [f"Share of one core per second of audio, median (minimum) of {args.repetitions} repetitions:", "",
+             "| rate (Hz) | channels | " + " | ".join(f"block {b}: % core" for b in blocks) + " |",
              "|---|---|" + "---|" * len(blocks)]
     for rate in rates:
         for ch in channels:
             cells = []
             for block in blocks:
-                entry = median.get(f"chainPerSecond/rate:{rate}/ch:{ch}/block:{block}")
-                cells.append(f"{entry['core_pct']:.2f}" if entry else "-")
+                name = f"chainPerSecond/rate:{rate}/ch:{ch}/block:{block}"
+                entry = median.get(name)
+                cells.append(f"{entry['core_pct']:.2f} ({least[name]['core_pct']:.2f})" if entry else "-")
             lines.append(f"| {rate} | {ch} | " + " | ".join(cells) + " |")
 
     lines += ["", "| preparation | ms |", "|---|---|"]
@@ -136,15 +149,18 @@ def main():
     fig, ax = plt.subplots(figsize=(6, 4), dpi=100)
     for rate in rates:
         for ch in channels:
-            values = [median.get(f"chainPerSecond/rate:{rate}/ch:{ch}/block:{b}", {}).get("core_pct", np.nan) for b in blocks]
-            ax.plot(blocks, values, marker="o", linestyle="-" if ch == 2 else "--",
-                    label=f"{rate / 1000:g} kHz {'stereo' if ch == 2 else 'mono'}")
+            names = [f"chainPerSecond/rate:{rate}/ch:{ch}/block:{b}" for b in blocks]
+            values = [median.get(n, {}).get("core_pct", np.nan) for n in names]
+            lows = [least.get(n, {}).get("core_pct", np.nan) for n in names]
+            line, = ax.plot(blocks, values, marker="o", linestyle="-" if ch == 2 else "--",
+                            label=f"{rate / 1000:g} kHz {'stereo' if ch == 2 else 'mono'}")
+            ax.plot(blocks, lows, marker="v", linestyle="none", color=line.get_color(), alpha=0.5)
     ax.axhline(4.0, color="grey", linewidth=0.8, linestyle=":")
     ax.set_xscale("log", base=2)
     ax.set_xticks(blocks, [str(b) for b in blocks])
     ax.set_xlabel("host block size (samples)")
     ax.set_ylabel("% of one core per second of audio")
-    ax.set_title("Whole chain, median of repetitions")
+    ax.set_title("Whole chain: median (line) and minimum (triangles)")
     ax.legend(fontsize=7)
     fig.tight_layout()
     fig.savefig(os.path.join(args.out, "whole_chain.png"))
