@@ -14,7 +14,7 @@ table, exponent, lowest bins to the floor, floor at the default amount, region a
 band), the gains multiply the noisy magnitudes of the whole frame, and the result is compared with the clean
 magnitudes. Loss choices (--loss):
     compressed  |E^0.3 - S^0.3|^2, normalised per sequence by the noisy input's compressed energy
-    mixed       compressed + 0.1 x the same on linear magnitudes
+    mixed       compressed + the same on linear magnitudes (weighs the loud, speech-dominated bins more)
     logmask     squared error of ln(gain) against ln(clean / noisy) clipped to [floor, 1] (a mask target)
 
 The run checkpoints to <work-dir>/checkpoint.pt every few minutes and resumes from it; at every validation that
@@ -162,7 +162,7 @@ def loss_fn(kind, gains, noisy, clean, floor):
     if kind == "compressed":
         return compressed_loss(enhanced, clean, noisy)
     if kind == "mixed":
-        return compressed_loss(enhanced, clean, noisy) + 0.1 * linear_loss(enhanced, clean, noisy)
+        return compressed_loss(enhanced, clean, noisy) + linear_loss(enhanced, clean, noisy)
     target = (clean / (noisy + 1e-9)).clamp(floor, 1.0)
     weight = (noisy + 1e-9) ** 0.6
     weight = weight / weight.sum(dim=(1, 2), keepdim=True)
@@ -172,7 +172,7 @@ def loss_fn(kind, gains, noisy, clean, floor):
 def low_snr_penalty(chain, logits):
     """Keeps the a-priori ratios out of the far tail below -10 dB, where the floor hides them anyway and the
     inverse normal saturates."""
-    return 1e-4 * torch.relu(-10.0 - chain.snr_db(logits)).pow(2).mean()
+    return 1e-3 * torch.relu(-10.0 - chain.snr_db(logits)).pow(2).mean()
 
 
 def evaluate(model, chain, fx, items):
