@@ -21,8 +21,9 @@
 
  #include <fstream>
 #endif
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
  #include <malloc.h>
+ #define QUELMIRA_HAS_MALLINFO2 1
 #endif
 
 namespace
@@ -135,7 +136,7 @@ double residentBytes()
     the resident size it does not depend on what earlier benchmarks freed. */
 double heapBytesInUse()
 {
-#if defined(__GLIBC__)
+#if defined(QUELMIRA_HAS_MALLINFO2)
     const auto info = mallinfo2();
     return (double) info.uordblks + (double) info.hblkhd;
 #else
