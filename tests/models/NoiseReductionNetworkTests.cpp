@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -103,6 +104,21 @@ std::vector<Mask> run (NoiseReductionNetwork& network, const std::vector<Frame>&
         masks.push_back (network.output);
     }
     return masks;
+}
+
+/** The output convolution's values before the sigmoid, which a trained
+    network may saturate to exactly 0 or 1 in single precision. */
+std::vector<Mask> runLogits (NoiseReductionNetwork& network, const std::vector<Frame>& frames)
+{
+    std::vector<Mask> logits;
+    for (const auto& frame : frames)
+    {
+        network.forward (frame.data());
+        Mask values;
+        std::copy_n (network.outputConv.output.data(), values.size(), values.begin());
+        logits.push_back (values);
+    }
+    return logits;
 }
 
 bool sameBits (const Mask& a, const Mask& b)
@@ -249,16 +265,19 @@ TEST_F (NoiseReductionNetworkTest, ResetGivesTheResultsOfANewNetwork)
     }
 }
 
-// A change in frame 0 reaches the outputs of frames 0 .. 56 and no later one.
+// A change of frame 0 reaches the outputs of frames 0 .. 56 and no later one.
 TEST_F (NoiseReductionNetworkTest, OneFrameReachesTheNext56Frames)
 {
     auto frames = randomFrames (64, 3);
     shared->reset();
-    const auto reference = run (*shared, frames);
+    const auto reference = runLogits (*shared, frames);
 
-    frames[0][100] += 0.5f;
+    // Every band of the frame moves, so that the change is not lost in one
+    // band that the weights happen to ignore at the edge of the reach.
+    for (auto& band : frames[0])
+        band = 1.0f - band;
     shared->reset();
-    const auto changed = run (*shared, frames);
+    const auto changed = runLogits (*shared, frames);
 
     for (int t = 0; t < NoiseReductionNetwork::receptiveField; ++t)
         EXPECT_FALSE (sameBits (changed[(size_t) t], reference[(size_t) t])) << "frame " << t;
