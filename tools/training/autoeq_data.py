@@ -296,11 +296,14 @@ def smooth_bands(x, sigma=2.5):
     return np.apply_along_axis(lambda r: np.convolve(r, w, "valid"), -1, padded)
 
 
-def correction_target(coloured_ltas, reference, dead_zone=1.0):
-    """Attenuation-only correction (dB, 128 bands, max 0, min -15) toward the reference."""
+def correction_target(coloured_ltas, reference, dead_zone=1.0, clamp=True):
+    """Attenuation-only correction (dB, 128 bands, max 0, min -15) toward the reference. Unclamped (clamp=False)
+    it is what the three bands are fitted to: their own gain limits apply there, and clamping the target first
+    would hide the shape below -15 dB that a sum of bands can still follow."""
     t = -smooth_bands(level_normalised(coloured_ltas) - reference)
     t = np.sign(t) * np.maximum(np.abs(t) - dead_zone, 0.0)
-    return np.clip(t - np.max(t), -15.0, 0.0)
+    t = t - np.max(t)
+    return np.clip(t, -15.0, 0.0) if clamp else t
 
 
 class SequenceMaker:

@@ -75,12 +75,13 @@ def initialise(curve, band):
 
 
 def make_batch(maker, batch, frames):
-    xs, cs = [], []
+    xs, cs, bs = [], [], []
     for _ in range(batch):
         x, _, ltas, _, _ = maker.draw(frames)
         xs.append(x)
         cs.append(d.correction_target(ltas, maker.reference))
-    return torch.from_numpy(np.stack(xs)), torch.from_numpy(np.stack(cs).astype(np.float32))
+        bs.append(d.correction_target(ltas, maker.reference, clamp=False))
+    return tuple(torch.from_numpy(np.stack(v).astype(np.float32)) for v in (xs, cs, bs))
 
 
 def run(curve, band, x):
@@ -89,18 +90,23 @@ def run(curve, band, x):
     return torch.sigmoid(logits), p
 
 
-def losses(o, p, c):
-    """o: curve (B, T, 128), p: band outputs (B, T, 9), c: target correction dB (B, 128)."""
+def losses(o, p, c, cb):
+    """o: curve (B, T, 128), p: band outputs (B, T, 9), c: target correction dB (B, 128), cb: the same unclamped,
+    for the bands."""
     t = o.shape[1]
     w = torch.clamp(torch.arange(1, t + 1, dtype=torch.float32) / 24.0, 0.1, 1.0)[None, :]
     curve_db = 15 * o - 15
     curve_loss = torch.mean(w * torch.mean((curve_db - c[:, None, :]) ** 2, dim=2)) / 25
     r = d.eq_response_db(p)                                  # (B, T, 128)
-    resid = (r - c[:, None, :])[..., METRIC]
+    resid = (r - cb[:, None, :])[..., METRIC]
     resid = resid - resid.mean(dim=2, keepdim=True)
     band_loss = torch.mean(w * torch.mean(resid ** 2, dim=2)) / 25
     step = (r[:, 1:] - r[:, :-1])[:, 16:]
-    still = torch.mean(step ** 2) / 25
+    late = r[:, 40:]
+    settle = torch.mean((late - late.mean(dim=1, keepdim=True)) ** 2)  # wandering once the voice is known
+    gains = 15 * p[:, 40:, 0::3]
+    settle_gains = torch.mean((gains - gains.mean(dim=1, keepdim=True)) ** 2)
+    still = (torch.mean(step ** 2) + 0.5 * settle + settle_gains) / 25
     return curve_loss, band_loss, still
 
 
@@ -145,8 +151,10 @@ def evaluate(curve, band, items, reference):
            "balanced_within_1db": round(float(np.mean(np.array(balanced) < 1.0)), 3),
            "gain_move_last5s_db": round(float(np.mean(moves)), 3),
            "gain_move_within_1db": round(float(np.mean(np.array(moves) < 1.0)), 3)}
-    fig["score"] = round(fig["deviation_ratio"] + 0.1 * fig["balanced_change_db"]
-                         + 0.1 * fig["gain_move_last5s_db"], 4)
+    # The deviation counts most; balance and stillness are goals with a threshold, so they count once they
+    # come near it.
+    fig["score"] = round(fig["deviation_ratio"] + 0.25 * max(0.0, fig["balanced_change_db"] - 0.8)
+                         + 0.25 * max(0.0, fig["gain_move_last5s_db"] - 0.8), 4)
     return fig
 
 
@@ -202,6 +210,9 @@ def main():
         optimiser.load_state_dict(state["optimiser"])
         step, best, history = state["step"], state["best"], state["history"]
         print("resumed at step %d" % step, flush=True)
+        if best is not None and "deviation_ratio" in best:  # the score's form may have changed since
+            best["score"] = best["deviation_ratio"] + 0.25 * max(0.0, best["balanced_change_db"] - 0.8) \
+                + 0.25 * max(0.0, best["gain_move_last5s_db"] - 0.8)
     maker = d.SequenceMaker(train, noise, reference, args.seed * 7 + step)
 
     start = time.time()
@@ -209,12 +220,12 @@ def main():
     running = np.zeros(3)
     while time.time() - start < args.minutes * 60:
         frames = args.frames if np.random.random() < 0.8 else args.frames * 3 // 2
-        x, c = make_batch(maker, args.batch, frames)
+        x, c, cb = make_batch(maker, args.batch, frames)
         for g, rate in zip(optimiser.param_groups, base_rates):
             g["lr"] = rate * min(1.0, (step + 1) / 200)
         o, p = run(curve, band, x)
-        lc, lb, ls = losses(o, p, c)
-        loss = lc + lb + 0.3 * ls
+        lc, lb, ls = losses(o, p, c, cb)
+        loss = lc + lb + 3 * ls
         optimiser.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(params, 1.0)
