@@ -159,8 +159,9 @@ def main():
                 results.append(r)
                 print(json.dumps({k: (round(v, 2) if isinstance(v, float) else v) for k, v in r.items()}),
                       flush=True)
-                if kind != "balanced-voice" and (example is None or r["deviation_in_db"] > example[0]["deviation_in_db"]
-                                                 and r["deviation_out_db"] < r["deviation_in_db"]):
+                gain = r["deviation_in_db"] - r["deviation_out_db"]
+                if kind != "balanced-voice" and (example is None or gain > example[0]["deviation_in_db"]
+                                                 - example[0]["deviation_out_db"]):
                     example = (r, lx, ly)
     coloured = [r for r in results if r["colouring"] != "balanced-voice"]
     balanced = [r for r in results if r["colouring"] == "balanced-voice"]
