@@ -94,6 +94,8 @@ def main():
     parser.add_argument("--warm-start", action="store_true", help="start from the committed weights")
     parser.add_argument("--publish", metavar="DIR", help="copy the best exported weights of a finished run from "
                         "--output-dir to DIR (e.g. models/weights), rewriting the manifest, and stop")
+    parser.add_argument("--last", action="store_true", help="with --publish: the run's last validated weights "
+                        "(the checkpoint) instead of the best by score")
     args = parser.parse_args()
     if args.publish:
         publish(args)
@@ -176,11 +178,17 @@ def main():
 def publish(args):
     """Re-exports the best weights of the run (and the figures they were chosen by) into another directory."""
     state = torch.load(os.path.join(args.work_dir, "checkpoint.pt"))
-    best = state["best"]
     model = mirrors.VADMirror()
-    mirrors.import_weights(model, args.output_dir)
+    if args.last:
+        model.load_state_dict(state["model"])
+        chosen = state["history"][-1]
+        figures = {k: v for k, v in chosen.items() if k != "step"}
+        step = chosen["step"]
+    else:
+        mirrors.import_weights(model, args.output_dir)
+        figures, step = state["best"]["figures"], state["best"]["step"]
     args.output_dir = args.publish
-    export(model, args, best["figures"], best["step"])
+    export(model, args, figures, step)
 
 
 def export(model, args, figures, step):
