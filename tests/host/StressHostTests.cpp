@@ -225,14 +225,20 @@ TEST_F (StressHostTest, RandomBlocksRatesLayoutsBypassAndHostileInput)
         EXPECT_EQ (nonFinite, 0) << "first at sample " << firstNonFinite << " of " << length;
 
         // Clicks: at each toggle that falls on voice-like input (and its
-        // surroundings), the output's second difference must stay within the
-        // largest the input itself shows nearby, scaled by how much louder the
-        // output is there. A hard switch between signals that differ in gain
-        // puts a step of (g - 1) x into the output, up to 90 times that bound
-        // here; the equaliser's tilt alone moves the output's own second
-        // difference by a few per cent, which the tolerance allows.
+        // surroundings), the output's second difference must stay within what
+        // the signal itself shows within 5 ms: the input's largest, scaled by
+        // how much louder the output is, or the output's own largest away from
+        // every toggle (the equaliser tilts the spectrum, which the level
+        // alone does not capture). A hard switch between signals that differ
+        // in gain puts a step of (g - 1) x into the output only at the toggles,
+        // up to 90 times that bound here.
         const int window = (int) (0.005 * rate);
         const double tolerance = 1.25;
+        std::vector<bool> nearToggle ((size_t) length, false);
+        for (const int t : toggleAt)
+            for (int n = std::max (0, t - 1); n <= std::min (length - 1, t + 2); ++n)
+                nearToggle[(size_t) n] = true;
+
         for (const int t : toggleAt)
         {
             const int from = t - latency - window, to = t - latency + window;
@@ -247,16 +253,18 @@ TEST_F (StressHostTest, RandomBlocksRatesLayoutsBypassAndHostileInput)
             {
                 const float* x = input.samples.getReadPointer (c);
                 const float* y = output.getReadPointer (c);
-                double inputOwn = 0.0, inputPeak = 0.0, outputPeak = 0.0, click = 0.0;
+                double inputOwn = 0.0, inputPeak = 0.0, outputPeak = 0.0, outputOwn = 0.0, click = 0.0;
                 for (int n = from; n < to; ++n)
                 {
                     inputOwn = std::max (inputOwn, secondDifference (x, n));
                     inputPeak = std::max (inputPeak, (double) std::abs (x[n]));
                     outputPeak = std::max (outputPeak, (double) std::abs (y[n + latency]));
+                    if (! nearToggle[(size_t) (n + latency)])
+                        outputOwn = std::max (outputOwn, secondDifference (y, n + latency));
                 }
                 for (int n = t; n <= t + 1; ++n)
                     click = std::max (click, secondDifference (y, n));
-                const double allowed = tolerance * inputOwn * std::max (1.0, outputPeak / std::max (inputPeak, 1.0e-9));
+                const double allowed = tolerance * std::max (inputOwn * std::max (1.0, outputPeak / std::max (inputPeak, 1.0e-9)), outputOwn);
                 worstClickRatio = std::max (worstClickRatio, click / allowed);
                 EXPECT_LE (click, allowed) << "toggle at output sample " << t << ", channel " << c;
             }
