@@ -1,6 +1,7 @@
 // Cost of the loudness meters, the compressor and the loudness boost per
 // second of 48 kHz stereo audio, run in the plug-in's 64-sample sub-blocks.
 // "core_pct" is the share of one core that one second of audio takes.
+#include "tests/support/ParameterTreeProcessor.h"
 #include "engine/compressor/CompressorProcessor.h"
 #include "engine/loudness/LUFSProcessor.h"
 #include "engine/loudness_boost/LimiterProcessor.h"
@@ -32,31 +33,7 @@ juce::AudioBuffer<float> makeSecondOfAudio()
     return audio;
 }
 
-/** The plug-in's parameter tree without the rest of the plug-in. */
-class ParameterHost : public juce::AudioProcessor
-{
-public:
-    ParameterHost() : parameters (*this, nullptr, "Quelmira2", ParameterLayout::create()) {}
-    const juce::String getName() const override { return "bench"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters;
-};
+using ParameterHost = ParameterTreeProcessor;
 
 /** Runs one second of audio through process in sub-blocks per iteration. */
 template <typename Process>

@@ -3,6 +3,7 @@
 // sub-blocks, in automatic mode (analysis every 4096 samples) and in static
 // mode (filters only). "core_pct" is the share of one core that one second
 // of audio takes.
+#include "tests/support/ParameterTreeProcessor.h"
 #include "engine/equaliser/AutoEQProcessor.h"
 #include "engine/processor/ParameterLayout.h"
 #include "models/AutoEQBandNetwork.h"
@@ -18,35 +19,17 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 64;
 constexpr int numChannels = 2;
 
-/** The plug-in's parameter tree and equaliser record without the rest of the plug-in. */
-class EqualiserHost : public juce::AudioProcessor
+/** The parameter tree with an equaliser record bound to it. */
+class EqualiserHost : public ParameterTreeProcessor
 {
 public:
-    EqualiserHost() : parameters (*this, nullptr, "Quelmira2", ParameterLayout::create())
+    EqualiserHost()
     {
         state.parameters = &parameters;
         state.correctionCurveFifo.reset (10, 2049);
         state.vadProbability = 0.9f;
     }
-    const juce::String getName() const override { return "bench"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
-    juce::AudioProcessorValueTreeState parameters;
     AutoEQState state;
 };
 

@@ -2,6 +2,7 @@
 // of 48 kHz stereo audio in the plug-in's 64-sample sub-blocks ("core_pct" is
 // the share of one core that one second of audio takes), and the preparation,
 // which decodes the network's 11 million characters of weight text again.
+#include "tests/support/ParameterTreeProcessor.h"
 #include "engine/noise_reduction/LogSpectralGain.h"
 #include "engine/noise_reduction/NoiseReductionProcessor.h"
 #include "engine/processor/ParameterLayout.h"
@@ -34,31 +35,7 @@ juce::AudioBuffer<float> makeSecondOfAudio()
     return audio;
 }
 
-/** The plug-in's parameter tree without the rest of the plug-in. */
-class ParameterHost : public juce::AudioProcessor
-{
-public:
-    ParameterHost() : parameters (*this, nullptr, "Quelmira2", ParameterLayout::create()) {}
-    const juce::String getName() const override { return "bench"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters;
-};
+using ParameterHost = ParameterTreeProcessor;
 
 /** One frame of the network on typical features. */
 void networkForward (benchmark::State& state)

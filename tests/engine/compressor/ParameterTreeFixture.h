@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ParameterTreeProcessor.h"
 #include "engine/processor/ParameterLayout.h"
 
 #include <gtest/gtest.h>
@@ -7,41 +8,6 @@
 
 #include <vector>
 
-/** The smallest AudioProcessor that owns the plug-in's real parameter tree,
-    so that listeners, raw values and host notifications behave as in the plug-in. */
-class ParameterTreeProcessor : public juce::AudioProcessor
-{
-public:
-    ParameterTreeProcessor() : parameters (*this, nullptr, "Quelmira2", ParameterLayout::create()) {}
-
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    /** Sets a parameter in its own units, as the host or the editor would. */
-    void set (const char* id, float value)
-    {
-        auto* parameter = parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-    float get (const char* id) const { return parameters.getRawParameterValue (id)->load(); }
-
-    juce::AudioProcessorValueTreeState parameters;
-};
 
 /** Records what a host would see of some parameters: gesture starts and ends
     and value changes, in order. */

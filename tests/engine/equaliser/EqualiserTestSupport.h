@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ParameterTreeProcessor.h"
 #include "engine/equaliser/AutoEQProcessor.h"
 #include "engine/processor/ParameterLayout.h"
 
@@ -12,42 +13,16 @@
 
 namespace equaliser_test
 {
-/** The smallest processor that owns the real parameter layout and an
-    automatic-EQ record, so the module can be tested on its own. */
-class HostProcessor : public juce::AudioProcessor
+/** The parameter tree with an equaliser record bound to it. */
+class HostProcessor : public ParameterTreeProcessor
 {
 public:
-    HostProcessor() : parameters (*this, nullptr, "Quelmira2", ParameterLayout::create())
+    HostProcessor()
     {
         state.parameters = &parameters;
         state.correctionCurveFifo.reset (10, 2049);
     }
 
-    void set (const char* id, float value)
-    {
-        auto* p = parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-    float get (const char* id) const { return parameters.getRawParameterValue (id)->load(); }
-
-    const juce::String getName() const override { return "Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters;
     AutoEQState state;
 };
 

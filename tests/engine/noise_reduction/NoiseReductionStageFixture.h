@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ParameterTreeProcessor.h"
 #include "engine/noise_reduction/NoiseReductionProcessor.h"
 #include "engine/processor/ParameterLayout.h"
 #include "tests/models/HandMadeNoiseWeights.h"
@@ -11,32 +12,7 @@
 #include <random>
 #include <vector>
 
-/** Owns the plug-in's parameter tree, as the stage finds its parameters there. */
-class NoiseStageParameters : public juce::AudioProcessor
-{
-public:
-    NoiseStageParameters() : parameters (*this, nullptr, "Quelmira2", ParameterLayout::create()) {}
-
-    const juce::String getName() const override { return "noise stage test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters;
-};
+using NoiseStageParameters = ParameterTreeProcessor;
 
 /** One noise-reduction module with its own record, bound to a parameter tree. */
 struct NoiseStage
