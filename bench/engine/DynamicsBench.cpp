@@ -58,12 +58,12 @@ void runSeconds (benchmark::State& state, Process&& process)
     state.counters["core_pct"] = 100.0 * elapsed.count() / (double) state.iterations();
 }
 
-const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels };
+const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels };
 
 void loudnessMeter (benchmark::State& state)
 {
     LUFSProcessor meter;
-    meter.prepare (spec);
+    meter.prepare (processSpec);
     runSeconds (state, [&] (const auto& context) {
         meter.process (context);
         benchmark::DoNotOptimize (meter.getShortTermLoudness());
@@ -78,7 +78,7 @@ void compressorAutomatic (benchmark::State& state)
     record.parameters = &host.parameters;
     record.vadProbability = 1.0f; // estimating all the time: the costliest case
     CompressorProcessor compressor (record);
-    compressor.prepare (spec);
+    compressor.prepare (processSpec);
     runSeconds (state, [&] (const auto& context) { compressor.process (context); });
 }
 
@@ -92,7 +92,7 @@ void loudnessBoostAutomatic (benchmark::State& state)
     record.vadProbability = 1.0f;
     record.outputLoudness = -24.0f;
     LimiterProcessor boost (record);
-    boost.prepare (spec);
+    boost.prepare (processSpec);
     runSeconds (state, [&] (const auto& context) { boost.process (context); });
 }
 
@@ -112,7 +112,7 @@ void allDynamics (benchmark::State& state)
     LimiterProcessor boost (limiterRecord);
     for (juce::dsp::ProcessorBase* module :
          std::initializer_list<juce::dsp::ProcessorBase*> { &boost, &compressor, &input, &output })
-        module->prepare (spec);
+        module->prepare (processSpec);
 
     runSeconds (state, [&] (const auto& context) {
         input.process (context);

@@ -18,7 +18,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 64;
 constexpr int numChannels = 2;
-const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels };
+const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels };
 
 /** One second of speech-like stereo noise: 5 syllables per second. */
 juce::AudioBuffer<float> makeSecondOfAudio()
@@ -62,7 +62,7 @@ void stagePerSecond (benchmark::State& state)
     NoiseReductionState record;
     record.parameters = &host.parameters;
     NoiseReductionProcessor stage (record);
-    stage.prepare (spec);
+    stage.prepare (processSpec);
 
     static const auto source = makeSecondOfAudio();
     juce::AudioBuffer<float> block (numChannels, blockSize);
@@ -107,7 +107,7 @@ void stagePrepare (benchmark::State& state)
 
     for (auto _ : state)
     {
-        stage.prepare (spec);
+        stage.prepare (processSpec);
         benchmark::DoNotOptimize (stage.latency);
     }
 }

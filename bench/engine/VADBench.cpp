@@ -53,12 +53,12 @@ void runSeconds (benchmark::State& state, Process&& process)
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-const juce::dsp::ProcessSpec spec{sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels};
+const juce::dsp::ProcessSpec processSpec{sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels};
 
 void vadDetector (benchmark::State& state)
 {
     VADProcessor vad;
-    vad.prepare (spec);
+    vad.prepare (processSpec);
     runSeconds (state,
                 [&] (const auto& context)
                 {

@@ -15,15 +15,15 @@ CompressorProcessor::CompressorProcessor (CompressorState& s) : state (&s), comp
     staticParam = parameters.getRawParameterValue ("compressor_static");
 }
 
-void CompressorProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+void CompressorProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    const auto rate = (float) spec.sampleRate;
+    const auto rate = (float) processSpec.sampleRate;
     compressor.setSampleRate (rate);
     compressor.updateCoefficients();
     compressor.updateMakeUp();
     levelSmoothingCoefficient = Compressor::smoothingCoefficient (levelSmoothingMs, rate);
     // 128 samples at 48 kHz, the same time span at other rates.
-    decimation = juce::jmax (1, (int) (spec.sampleRate * 128.0 / 48000.0));
+    decimation = juce::jmax (1, (int) (processSpec.sampleRate * 128.0 / 48000.0));
 }
 
 void CompressorProcessor::reset() noexcept

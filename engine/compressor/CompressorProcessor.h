@@ -27,7 +27,7 @@ public:
     explicit CompressorProcessor (CompressorState& state);
 
     /** Preparing thread. Keeps the statistics. */
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void prepare (const juce::dsp::ProcessSpec& processSpec) override;
     /** Audio thread. Honours reset requests, estimates on speech, compresses. */
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
     /** Audio thread. Forgets the statistics; in automatic mode returns to -15 dB and 1:1. */

@@ -19,12 +19,12 @@ float AutoEQProcessor::frequencyFactorFor (double sampleRate) noexcept
     return rate == 44100.0f || rate == 88200.0f ? 0.91875f : 1.0f;
 }
 
-void AutoEQProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+void AutoEQProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    parametricEQ.prepare (spec);
+    parametricEQ.prepare (processSpec);
 
-    analysedChannels = juce::jmin ((int) spec.numChannels, maxAnalysedChannels);
-    analyzer.prepare (FftSizes::forSampleRate (spec.sampleRate).autoEQ, analysedChannels, frequencyFactorFor (spec.sampleRate));
+    analysedChannels = juce::jmin ((int) processSpec.numChannels, maxAnalysedChannels);
+    analyzer.prepare (FftSizes::forSampleRate (processSpec.sampleRate).autoEQ, analysedChannels, frequencyFactorFor (processSpec.sampleRate));
     latency = 0;
 }
 

@@ -21,7 +21,7 @@ public:
 
     /** Preparing thread. Redesigns every band for the rate, prepares the filters
         and sizes the analysis for the rate's FFT size. */
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void prepare (const juce::dsp::ProcessSpec& processSpec) override;
     /** Audio thread. Serves a reset request, analyses in automatic mode, takes
         new estimates into the bands and make-up, then filters the block in place
         unless bypassed or disabled. Never allocates or blocks. */

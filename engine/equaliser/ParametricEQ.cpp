@@ -287,15 +287,15 @@ void ParametricEQ::copySettingsToParameters()
     applyParametersToBands();
 }
 
-void ParametricEQ::prepare (const juce::dsp::ProcessSpec& spec)
+void ParametricEQ::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    sampleRate = (float) spec.sampleRate;
+    sampleRate = (float) processSpec.sampleRate;
     for (int b = 0; b < numBands; ++b)
         updateBand (b);
 
     adoptPublishedSettings();
-    filterChain.prepare (spec);
-    preparedChannels = spec.numChannels;
+    filterChain.prepare (processSpec);
+    preparedChannels = processSpec.numChannels;
 }
 
 template <size_t Index>

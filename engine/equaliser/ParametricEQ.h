@@ -57,7 +57,7 @@ public:
     void copySettingsToParameters();
 
     /** Preparing thread, never while process runs. */
-    void prepare (const juce::dsp::ProcessSpec& spec);
+    void prepare (const juce::dsp::ProcessSpec& processSpec);
 
     /** Audio thread. Adopts newly published designs and make-up, then runs the
         four bands and the make-up gain in place. */

@@ -11,7 +11,7 @@ class LUFSProcessor : public juce::dsp::ProcessorBase
 public:
     /** Preparing thread. Clears every measurement; about 1500 steps per second
         at 48 kHz with blocks of 64 samples. */
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void prepare (const juce::dsp::ProcessSpec& processSpec) override;
     /** Audio thread. Reads the block; may allocate one histogram entry. */
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     /** Audio thread. Clears every measurement. */

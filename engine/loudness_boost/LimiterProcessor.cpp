@@ -15,11 +15,11 @@ LimiterProcessor::LimiterProcessor (LimiterState& s) : state (&s), limiter (s)
     staticParam = parameters.getRawParameterValue ("loudness_static");
 }
 
-void LimiterProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+void LimiterProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    limiter.prepare (spec.sampleRate, (int) spec.maximumBlockSize, (int) spec.numChannels);
+    limiter.prepare (processSpec.sampleRate, (int) processSpec.maximumBlockSize, (int) processSpec.numChannels);
     // 4096 samples at 48 kHz, the same time span at other rates.
-    updatePeriod = juce::jmax (1, (int) (spec.sampleRate * 4096.0 / 48000.0));
+    updatePeriod = juce::jmax (1, (int) (processSpec.sampleRate * 4096.0 / 48000.0));
 }
 
 void LimiterProcessor::reset() noexcept

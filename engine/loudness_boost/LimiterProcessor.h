@@ -25,7 +25,7 @@ public:
     explicit LimiterProcessor (LimiterState& state);
 
     /** Preparing thread. Keeps the follower's state. */
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void prepare (const juce::dsp::ProcessSpec& processSpec) override;
     /** Audio thread. Honours reset requests, follows the loudness, boosts and limits. */
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
     /** Audio thread. Re-seeds the follower; in automatic mode ramps the gain back to 0 dB. */

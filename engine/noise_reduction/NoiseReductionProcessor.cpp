@@ -7,11 +7,11 @@
 
 NoiseReductionProcessor::NoiseReductionProcessor (NoiseReductionState& s) : state (&s), filterProcessor (s) {}
 
-void NoiseReductionProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+void NoiseReductionProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    const int fftSize = FftSizes::forSampleRate (spec.sampleRate).noiseReduction;
-    const int channels = juce::jlimit (1, maxChannels, (int) spec.numChannels);
-    maxBlockSize = juce::jmax (1, (int) spec.maximumBlockSize);
+    const int fftSize = FftSizes::forSampleRate (processSpec.sampleRate).noiseReduction;
+    const int channels = juce::jlimit (1, maxChannels, (int) processSpec.numChannels);
+    maxBlockSize = juce::jmax (1, (int) processSpec.maximumBlockSize);
 
     filterProcessor.prepare (fftSize, 0.5f, channels, maxBlockSize);
 
@@ -29,7 +29,7 @@ void NoiseReductionProcessor::prepare (const juce::dsp::ProcessSpec& spec)
     state->outputSpectrumFifo.reset (2, NoiseReductionState::spectrumBins);
     state->removedSpectrumFifo.reset (2, NoiseReductionState::spectrumBins);
     state->gainFifo.reset (5, NoiseReductionState::spectrumBins);
-    state->sampleRate = (float) spec.sampleRate;
+    state->sampleRate = (float) processSpec.sampleRate;
     state->fftSize = (float) fftSize;
     latency = fftSize;
 }

@@ -21,7 +21,7 @@ public:
     /** Preparing thread. FFT size for the rate, STFT buffers, a freshly built
         and reset network (its weights decoded again), emptied editor rings and
         latency := FFT size. Allocates; throws std::bad_alloc when memory runs out. */
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void prepare (const juce::dsp::ProcessSpec& processSpec) override;
 
     /** Audio thread. In place, the block delayed by the latency; honours a reset
         request from the editor first. Allocates nothing. */

@@ -82,14 +82,14 @@ void Quelmira2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     chainBypass = bypassed ? 1.0f : 0.0f;
     wetMixStep = (float) (1.0 / juce::jmax (1.0, bypassFadeSeconds * sampleRate));
 
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) subBlockSize, (juce::uint32) channels };
-    autoEQProcessor.prepare (spec);
-    noiseReductionProcessor.prepare (spec);
-    limiterProcessor.prepare (spec);
-    compressorProcessor.prepare (spec);
-    vadProcessor.prepare (spec);
-    inputLoudnessMeter.prepare (spec);
-    outputLoudnessMeter.prepare (spec);
+    const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) subBlockSize, (juce::uint32) channels };
+    autoEQProcessor.prepare (processSpec);
+    noiseReductionProcessor.prepare (processSpec);
+    limiterProcessor.prepare (processSpec);
+    compressorProcessor.prepare (processSpec);
+    vadProcessor.prepare (processSpec);
+    inputLoudnessMeter.prepare (processSpec);
+    outputLoudnessMeter.prepare (processSpec);
 
     for (int i = 0; i < 256; ++i)
         vadProcessor.pushSilentFrame();

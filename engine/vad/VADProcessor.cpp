@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 
-void VADProcessor::prepare (const juce::dsp::ProcessSpec& spec)
+void VADProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
-    numChannels = (int) spec.numChannels;
+    numChannels = (int) processSpec.numChannels;
     // The plug-in runs mono or stereo only; the clamp keeps the per-block
     // pointer array in bounds whatever a caller announces.
-    analyzer.prepare (spec.sampleRate, std::clamp (numChannels, 1, maxChannels));
+    analyzer.prepare (processSpec.sampleRate, std::clamp (numChannels, 1, maxChannels));
 }
 
 void VADProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept

@@ -12,9 +12,9 @@
 class VADProcessor : public juce::dsp::ProcessorBase
 {
 public:
-    /** Preparing thread. Restarts the analysis for the spec's sample rate and
+    /** Preparing thread. Restarts the analysis for the processSpec's sample rate and
         channel count and builds a new network (allocates, decodes weights). */
-    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void prepare (const juce::dsp::ProcessSpec& processSpec) override;
 
     /** Audio thread. Feeds the block to the analyser; the samples are not
         changed. Allocates nothing. */
