@@ -3,6 +3,7 @@
 // sub-blocks, in automatic mode (analysis every 4096 samples) and in static
 // mode (filters only). "core_pct" is the share of one core that one second
 // of audio takes.
+#include "bench/engine/BenchAudio.h"
 #include "tests/support/ParameterTreeProcessor.h"
 #include "engine/equaliser/AutoEQProcessor.h"
 #include "engine/processor/ParameterLayout.h"
@@ -67,21 +68,6 @@ void BM_BandNetworkFrame (benchmark::State& state)
 }
 BENCHMARK (BM_BandNetworkFrame)->Unit (benchmark::kMicrosecond);
 
-/** One second of speech-like stereo noise: 5 syllables per second. */
-juce::AudioBuffer<float> makeSecondOfAudio()
-{
-    juce::AudioBuffer<float> audio (numChannels, (int) sampleRate);
-    std::mt19937 random (1);
-    std::normal_distribution<float> noise (0.0f, 0.1f);
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-    {
-        const double envelope = std::pow (std::sin (juce::MathConstants<double>::pi * 5.0 * i / sampleRate), 2.0);
-        for (int c = 0; c < numChannels; ++c)
-            audio.setSample (c, i, (float) envelope * noise (random));
-    }
-    return audio;
-}
-
 void runModule (benchmark::State& state, bool automatic)
 {
     EqualiserHost host;
@@ -93,7 +79,7 @@ void runModule (benchmark::State& state, bool automatic)
         staticParam->setValueNotifyingHost (1.0f);
     }
 
-    static const auto source = makeSecondOfAudio();
+    static const auto source = BenchAudio::makeSecondOfSpeechLikeNoise (numChannels, sampleRate, 1);
     juce::AudioBuffer<float> block (numChannels, blockSize);
     for (auto _ : state)
     {

@@ -2,6 +2,7 @@
 // in the plug-in's 64-sample sub-blocks, alone and together with the meters,
 // the compressor and the loudness boost; and of one network frame.
 // "core_pct" is the share of one core that one second of audio takes.
+#include "bench/engine/BenchAudio.h"
 #include "engine/processor/Quelmira2AudioProcessor.h"
 #include "engine/vad/VADProcessor.h"
 #include "models/VADNetwork.h"
@@ -17,40 +18,11 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 64;
 constexpr int numChannels = 2;
 
-/** One second of speech-like stereo noise: 5 syllables per second. */
-juce::AudioBuffer<float> makeSecondOfAudio()
-{
-    juce::AudioBuffer<float> audio (numChannels, (int) sampleRate);
-    std::mt19937 random (2);
-    std::normal_distribution<float> noise (0.0f, 0.1f);
-    for (int i = 0; i < audio.getNumSamples(); ++i)
-    {
-        const double envelope = std::pow (std::sin (juce::MathConstants<double>::pi * 5.0 * i / sampleRate), 2.0);
-        for (int c = 0; c < numChannels; ++c)
-            audio.setSample (c, i, (float) envelope * noise (random));
-    }
-    return audio;
-}
-
-/** Runs one second of audio through process in sub-blocks per iteration. */
 template <typename Process>
 void runSeconds (benchmark::State& state, Process&& process)
 {
-    static const auto source = makeSecondOfAudio();
-    juce::AudioBuffer<float> block (numChannels, blockSize);
-    for (auto _ : state)
-    {
-        for (int offset = 0; offset < source.getNumSamples(); offset += blockSize)
-        {
-            for (int c = 0; c < numChannels; ++c)
-                block.copyFrom (c, 0, source, c, offset, blockSize);
-            juce::dsp::AudioBlock<float> audio (block);
-            process (juce::dsp::ProcessContextReplacing<float> (audio));
-        }
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    }
-    state.counters["core_pct"] = benchmark::Counter ((double) state.iterations() / 100.0,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    static const auto source = BenchAudio::makeSecondOfSpeechLikeNoise (numChannels, sampleRate, 2);
+    BenchAudio::runSeconds (state, source, blockSize, std::forward<Process> (process));
 }
 
 const juce::dsp::ProcessSpec processSpec{sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels};
