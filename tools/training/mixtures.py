@@ -1,8 +1,13 @@
 """Training and validation mixtures: speech tracks with frame labels, mixed with real and synthetic noise.
 
-Labels come from the clean speech alone: a 10 ms stretch is active when its power lies within ACTIVE_RANGE_DB
-of the clip's active level (and clearly above the clip's own noise floor); a frame is speech when a quarter of
-its newest hop is active, and stays speech for HANGOVER_FRAMES after the activity ends.
+Labels come from the clean speech alone. A 10 ms stretch of a clip is active when its power lies within
+ACTIVE_RANGE_DB of the clip's active level and clearly above the clip's own noise floor; it counts as speech
+when, in the finished track, it also lies within SPEECH_RANGE_DB of the track's active speech level (the level
+the SNR refers to), so stretches far below what a listener hears, such as breaths, faint tails or a quiet clip
+next to a loud one, are not asked of the network. A frame is speech when a quarter of its newest hop is speech,
+and stays speech for HANGOVER_FRAMES after the speech ends, short enough for a causal network to follow.
+The labels of the earlier rule (clip level only, PREVIOUS_HANGOVER_FRAMES) stay available in the mixture's info
+so that old and new weights can be scored on both.
 """
 
 import json
@@ -20,7 +25,9 @@ FFT = 1024
 ACTIVE_RANGE_DB = 30.0
 FLOOR_MARGIN_DB = 10.0
 MIN_CLIP_SNR_DB = 20.0
-HANGOVER_FRAMES = 8
+SPEECH_RANGE_DB = 20.0
+HANGOVER_FRAMES = 4
+PREVIOUS_HANGOVER_FRAMES = 8
 # Effect recordings that hold voices (spoken digits, laughter, cartoon characters): never used as noise.
 VOICED_EFFECTS = re.compile(r"/stamps/.*/(\d|excited|happy|mad|sad|final-roll-call|dreydl-[a-z]+)\.ogg$"
                             r"|/noises/(chef|clown|cheburashka|emelya|dunno|dogmatix|changu|doll|circus)\.ogg$")
@@ -69,15 +76,29 @@ def activity_mask(clip, active_db):
     return np.concatenate([active, np.zeros(clip.size - n, bool)])
 
 
-def frame_labels(mask):
+def frame_labels(mask, hangover=None):
     """Sample mask -> one label per analysis frame, framed like the engine (frame j ends at sample j*HOP - 1)."""
+    hangover = PREVIOUS_HANGOVER_FRAMES if hangover is None else hangover
     count = (mask.size - 1) // HOP
     newest = mask[: count * HOP].reshape(count, HOP)
     labels = newest.mean(axis=1) >= 0.25
     out = labels.copy()
-    for k in range(1, HANGOVER_FRAMES + 1):
+    for k in range(1, hangover + 1):
         out[k:] |= labels[:-k]
     return out.astype(np.float32)
+
+
+def speech_labels(speech, mask):
+    """Finished clean speech track and its clip activity mask -> frame labels: active stretches within
+    SPEECH_RANGE_DB of the track's active level, HANGOVER_FRAMES of hangover."""
+    if not mask.any():
+        return frame_labels(mask, HANGOVER_FRAMES)
+    hop = RATE // 100
+    n = speech.size // hop * hop
+    power = np.mean(speech[:n].reshape(-1, hop).astype(np.float64) ** 2, axis=1) + 1e-20
+    loud = 10 * np.log10(power) > level_db(speech[mask]) - SPEECH_RANGE_DB
+    loud = np.concatenate([np.repeat(loud, hop), np.zeros(speech.size - n, bool)])
+    return frame_labels(mask & loud, HANGOVER_FRAMES)
 
 
 def level_db(x):
@@ -85,14 +106,21 @@ def level_db(x):
 
 
 class MixtureMaker:
-    """Draws mixtures of a fixed length. kinds: speech+noise, noise, music, silence, clean."""
+    """Draws mixtures of a fixed length. kinds: speech+noise, noise, music, silence, clean.
 
-    def __init__(self, corpus, seconds=4.0, seed=0, babble_pool=None):
+    level_clips: bring every clip to its own active level before its random gain of +-6 dB, so that clips of one
+    track differ by that gain only and the track's SNR holds for each of them (otherwise clips keep their
+    recorded levels, which differ by 20 dB and more between sources)."""
+
+    def __init__(self, corpus, seconds=4.0, seed=0, babble_pool=None, level_clips=False):
         self.corpus = corpus
+        self.level_clips = level_clips
         self.n = int(seconds * RATE)
         self.rng = np.random.default_rng(seed)
         self.noise_cache = []
         self.babble_pool = babble_pool
+        self.clips = []  # (corpus group, first sample, length) of the last speech track, for error breakdowns
+        self.noise_kinds = []  # noises drawn since the last draw() began
 
     # ---------------------------------------------------------------- parts
 
@@ -101,6 +129,7 @@ class MixtureMaker:
         rng = self.rng
         track = np.zeros(self.n, np.float32)
         mask = np.zeros(self.n, bool)
+        self.clips = []
         pos = int(rng.uniform(0, 1.0) * RATE) if rng.random() < 0.6 else 0
         tries = 0
         while pos < self.n - RATE // 5 and tries < 200:
@@ -111,9 +140,12 @@ class MixtureMaker:
             if clip_mask is None:
                 continue
             gain = 10 ** (rng.uniform(-6, 6) / 20)
+            if self.level_clips:
+                gain *= 10 ** ((-20.0 - entry["active_db"]) / 20)
             take = min(clip.size, self.n - pos)
             track[pos:pos + take] += clip[:take] * gain
             mask[pos:pos + take] |= clip_mask[:take]
+            self.clips.append((entry["group"], pos, take))
             pos += take + int(rng.exponential(0.6) * RATE) if quiet_gaps else take
         active = track[mask]
         active_db = level_db(active) if active.size else -100.0
@@ -128,10 +160,13 @@ class MixtureMaker:
             x = np.asarray(self.corpus.load(entry), np.float32) / 32768.0
             if level_db(x) < -70:
                 return self.noise_clip("coloured")
+            self.noise_kinds.append("real:" + os.path.basename(entry["source"]))
             reps = int(np.ceil(self.n / x.size)) + 1
             x = np.tile(x, reps)
             start = rng.integers(0, x.size - self.n)
             return x[start:start + self.n]
+        if kind != "real" or not self.corpus.noise:
+            self.noise_kinds.append(kind if kind != "real" else "coloured")
         if kind == "music":
             if self.corpus.music and rng.random() < 0.5:
                 entry = self.corpus.music[rng.integers(len(self.corpus.music))]
@@ -175,6 +210,7 @@ class MixtureMaker:
     def draw(self, kind=None, snr_db=None, noise_kind=None):
         """Returns (mixture, labels, info); the mixture is float32 mono at 48 kHz, labels one per frame."""
         rng = self.rng
+        self.clips, self.noise_kinds = [], []
         kind = kind or rng.choice(["speech+noise", "noise", "music", "silence", "clean"],
                                   p=[0.62, 0.15, 0.08, 0.05, 0.10])
         level = rng.uniform(-42, -12)  # active speech level or noise level, dBFS
@@ -205,4 +241,6 @@ class MixtureMaker:
         else:  # clean: only a faint floor
             noise = self.noise_clip("coloured") * np.float32(10 ** (rng.uniform(-95, -65) / 20) / 0.1)
         mixture = np.clip(speech + noise, -1, 1).astype(np.float32)
-        return mixture, frame_labels(mask), {"kind": kind, "mask": mask, "speech": speech}
+        return mixture, speech_labels(speech, mask), {"kind": kind, "mask": mask, "speech": speech,
+                                                      "previous_labels": frame_labels(mask),
+                                                      "clips": self.clips, "noise": self.noise_kinds}

@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """Trains the voice-activity network and exports it to models/weights/vad_network.{f32,json}.
 
-    nice /usr/bin/python3 tools/training/train_vad.py [--minutes M] [--threads T] [--workers W] [--warm-start]
+    nice /usr/bin/python3 tools/training/train_vad.py [--minutes M] [--threads T] [--workers W] [--warm-start [DIR]]
+    /usr/bin/python3 tools/training/train_vad.py --score models/weights      # validation figures of stored weights
 
 Mixtures are drawn on the fly from the corpus (tools/training/build_corpus.py): speech with real and synthetic
 noise at -5..30 dB, noise-only, music-only, near-silence and clean stretches; every sequence starts from zero
-state, as the engine's network does after a reset. Features are those of the engine (features.py).
+state, as the engine's network does after a reset. Features are those of the engine (features.py). Clips are
+brought to their own active level before their random gain, and frames are labelled as mixtures.py explains;
+the validation figures are given for those labels and, under "previous_labels", for the earlier rule.
 
 The run checkpoints to <work-dir>/checkpoint.pt every few minutes and resumes from it; at every validation the
 best weights so far are exported with the validation figures in the manifest, so a run that stops at any point
@@ -25,30 +28,41 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import features as feat  # noqa: E402
 import mirrors  # noqa: E402
-from mixtures import Corpus, MixtureMaker  # noqa: E402
+from mixtures import (ACTIVE_RANGE_DB, FLOOR_MARGIN_DB, HANGOVER_FRAMES, PREVIOUS_HANGOVER_FRAMES,  # noqa: E402
+                      SPEECH_RANGE_DB, Corpus, MixtureMaker)
 import vad_metrics  # noqa: E402
 
 REPO = mirrors.REPO
 
 
 class Stream(torch.utils.data.IterableDataset):
-    def __init__(self, cache_dir, seed, batch, seconds):
+    def __init__(self, cache_dir, seed, batch, seconds, quiet_weight):
         self.cache_dir, self.seed, self.batch, self.seconds = cache_dir, seed, batch, seconds
+        self.quiet_weight = quiet_weight
 
     def __iter__(self):
         info = torch.utils.data.get_worker_info()
         worker = info.id if info else 0
         corpus = Corpus(self.cache_dir, "train")
-        maker = MixtureMaker(corpus, self.seconds, seed=self.seed * 1000 + worker + int(time.time()) % 1000)
+        maker = MixtureMaker(corpus, self.seconds, seed=self.seed * 1000 + worker + int(time.time()) % 1000,
+                             level_clips=True)
         while True:
-            audio, labels = zip(*[maker.draw()[:2] for _ in range(self.batch)])
-            yield torch.from_numpy(np.stack(audio)), torch.from_numpy(np.stack(labels))
+            draws = [maker.draw() for _ in range(self.batch)]
+            audio = np.stack([d[0] for d in draws])
+            labels = np.stack([d[1] for d in draws])
+            # Sequences without any speech (noise, music, silence) carry their false alarms at a higher weight:
+            # the gates must stay shut on them, and they are rarer than pauses between words.
+            weight = np.where(labels > 0.5, 1.0, 1.3).astype(np.float32)
+            for row, d in zip(weight, draws):
+                if d[2]["kind"] in ("noise", "music", "silence"):
+                    row *= self.quiet_weight / 1.3
+            yield torch.from_numpy(audio), torch.from_numpy(labels), torch.from_numpy(weight)
 
 
-def validation_set(cache_dir, seed, seconds=4.0):
+def validation_set(cache_dir, seed, seconds=4.0, level_clips=True):
     """Fixed mixtures from the validation speakers and noise recordings."""
     corpus = Corpus(cache_dir, "validation")
-    maker = MixtureMaker(corpus, seconds, seed=seed)
+    maker = MixtureMaker(corpus, seconds, seed=seed, level_clips=level_clips)
     items = []
     for snr in (0, 5, 10, 20):
         for _ in range(48):
@@ -75,7 +89,10 @@ def evaluate(model, fx, items):
             p = torch.sigmoid(model(f))[0].numpy()
             results.append((group, p, y, info))
     model.train()
-    return vad_metrics.summarise(results)
+    figures = vad_metrics.summarise(results)
+    previous = [(group, p, info["previous_labels"], info) for group, p, _, info in results]
+    figures["previous_labels"] = vad_metrics.summarise(previous)
+    return figures
 
 
 def main():
@@ -91,7 +108,14 @@ def main():
     parser.add_argument("--seconds", type=float, default=4.0)
     parser.add_argument("--lr", type=float, default=3e-3)
     parser.add_argument("--validate-every", type=int, default=300, help="steps")
-    parser.add_argument("--warm-start", action="store_true", help="start from the committed weights")
+    parser.add_argument("--quiet-weight", type=float, default=2.5,
+                        help="loss weight of the frames of noise-, music- and silence-only sequences")
+    parser.add_argument("--warm-start", nargs="?", const=os.path.join(REPO, "models", "weights"), metavar="DIR",
+                        help="start from the weights in DIR (default: the committed weights)")
+    parser.add_argument("--score", metavar="DIR", help="print the validation figures of the weights in DIR, on "
+                        "mixtures with levelled clips (as trained) and with recorded clip levels, and stop")
+    parser.add_argument("--breakdown", action="store_true", help="with --score: where the errors lie, by onsets, "
+                        "hangover, frame SNR, noise kind and corpus group, for the new labels and the previous ones")
     parser.add_argument("--publish", metavar="DIR", help="copy the best exported weights of a finished run from "
                         "--output-dir to DIR (e.g. models/weights), rewriting the manifest, and stop")
     parser.add_argument("--last", action="store_true", help="with --publish: the run's last validated weights "
@@ -99,6 +123,9 @@ def main():
     args = parser.parse_args()
     if args.publish:
         publish(args)
+        return
+    if args.score:
+        score_weights(args)
         return
 
     torch.set_num_threads(args.threads)
@@ -117,15 +144,16 @@ def main():
         step, best, history = state["step"], state["best"], state["history"]
         print("resumed at step %d" % step, flush=True)
     elif args.warm_start:
-        mirrors.import_weights(model, args.output_dir)
-        print("warm start from %s" % args.output_dir, flush=True)
+        mirrors.import_weights(model, args.warm_start)
+        print("warm start from %s" % args.warm_start, flush=True)
 
     fx = feat.TorchFeatures()
     items = validation_set(args.cache_dir, args.seed + 1)
-    loader = torch.utils.data.DataLoader(Stream(args.cache_dir, args.seed, args.batch, args.seconds),
+    stream = Stream(args.cache_dir, args.seed, args.batch, args.seconds, args.quiet_weight)
+    loader = torch.utils.data.DataLoader(stream,
                                          batch_size=None, num_workers=args.workers, prefetch_factor=4,
                                          persistent_workers=True)
-    # Speech and non-speech frames weigh alike; false alarms on noise cost a little more.
+    # Speech and non-speech frames weigh about alike; false alarms cost a little more (see Stream).
     loss_fn = torch.nn.BCEWithLogitsLoss(reduction="none")
     start, last_checkpoint = time.time(), time.time()
     frames_seen = 0
@@ -135,12 +163,12 @@ def main():
                     "best": best, "history": history}, checkpoint_path + ".tmp")
         os.replace(checkpoint_path + ".tmp", checkpoint_path)
 
-    for audio, labels in loader:
+    for audio, labels, weights in loader:
         with torch.no_grad():
             x = fx.vad(audio)
         y = labels[:, : x.shape[1]]
         logits = model(x)
-        weight = torch.where(y > 0.5, torch.tensor(1.0), torch.tensor(1.3))
+        weight = weights[:, : x.shape[1]]
         loss = (loss_fn(logits, y) * weight).mean()
         optimiser.zero_grad()
         loss.backward()
@@ -175,6 +203,27 @@ def main():
     print("best: %s" % json.dumps(best), flush=True)
 
 
+def score_weights(args):
+    torch.set_num_threads(args.threads)
+    torch.set_flush_denormal(True)
+    model = mirrors.VADMirror()
+    mirrors.import_weights(model, args.score)
+    fx = feat.TorchFeatures()
+    out = {}
+    for name, level_clips in (("levelled_clips", True), ("recorded_clip_levels", False)):
+        items = validation_set(args.cache_dir, args.seed + 1, level_clips=level_clips)
+        out[name] = evaluate(model, fx, items)
+        if args.breakdown:
+            with torch.no_grad():
+                p = [torch.sigmoid(model(fx.vad(torch.from_numpy(x)[None])))[0].numpy() for _, x, _, _ in items]
+            out[name]["breakdown"] = vad_metrics.breakdown(
+                [(g, pi, y, x, info) for pi, (g, x, y, info) in zip(p, items)], HANGOVER_FRAMES)
+            out[name]["breakdown_previous_labels"] = vad_metrics.breakdown(
+                [(g, pi, info["previous_labels"], x, info) for pi, (g, x, y, info) in zip(p, items)],
+                PREVIOUS_HANGOVER_FRAMES)
+    print(json.dumps(out, indent=1))
+
+
 def publish(args):
     """Re-exports the best weights of the run (and the figures they were chosen by) into another directory."""
     state = torch.load(os.path.join(args.work_dir, "checkpoint.pt"))
@@ -207,7 +256,12 @@ def export(model, args, figures, step):
                            % corpus["seed"],
                  "training_minutes": minutes,
                  "mixtures": "%.0f s sequences from zero state: speech+noise -5..30 dB, noise, music, silence, "
-                             "clean; synthetic noise from tools/training/noise.py" % args.seconds},
+                             "clean; synthetic noise from tools/training/noise.py; clips levelled to their own "
+                             "active level, then +-6 dB" % args.seconds},
+        "labels": "10 ms stretches within %g dB of the clip's active level and %g dB above its noise floor, and "
+                  "within %g dB of the track's active speech level; a frame is speech when a quarter of its newest "
+                  "hop is; %d frames of hangover (tools/training/mixtures.py)"
+                  % (ACTIVE_RANGE_DB, FLOOR_MARGIN_DB, SPEECH_RANGE_DB, HANGOVER_FRAMES),
         "validation": figures,
     }
     mirrors.export_weights(model, args.output_dir, "trained", provenance)

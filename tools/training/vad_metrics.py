@@ -84,3 +84,63 @@ def summarise(results):
             figures["meter_gate_open_%s" % group] = round(float(np.mean(s > 0.75)), 4)
             figures["estimator_gate_open_%s" % group] = round(float(np.mean(s > 0.8)), 4)
     return figures
+
+
+def _runs_start(labels, min_pause_frames=10):
+    """Frames that begin speech after at least min_pause_frames of non-speech."""
+    starts = np.zeros(labels.size, bool)
+    pause = min_pause_frames
+    for i, y in enumerate(labels):
+        if y:
+            starts[i] = pause >= min_pause_frames
+            pause = 0
+        else:
+            pause += 1
+    return starts
+
+
+def breakdown(results, hangover_frames, onset_frames=3, after_frames=15):
+    """Where the errors lie. results: [(group, probabilities, labels, mixture, info)] with info from
+    MixtureMaker.draw. Returns {group: {category: [error rate, frames]}}: misses at onsets (the first
+    onset_frames of speech after a pause), in the hangover, and elsewhere by the frame's own speech-to-noise
+    ratio (clean speech against the noise alone); false alarms just after speech and far from it; errors per noise kind and per corpus group."""
+    out = {}
+    for group, p, y, x, info in results:
+        n = min(p.size, y.size)
+        decided, speech = p[:n] > 0.5, y[:n] > 0.5
+        table = out.setdefault(group, {})
+
+        def add(name, errors):
+            entry = table.setdefault(name, [0, 0])
+            entry[0] += int(np.sum(errors))
+            entry[1] += int(np.size(errors))
+
+        noise_name = info["noise"][0].split(":")[0] if info.get("noise") else "none"
+        add("errors, noise " + noise_name, decided != speech)
+        if not speech.any():
+            continue
+        # the hangover: the last hangover_frames of each run of speech frames
+        level = feat.frame_energy_db(info["speech"])[:n]
+        local_snr = level - feat.frame_energy_db(x - info["speech"])[:n]
+        ends = np.nonzero(speech[:-1] & ~speech[1:])[0]
+        hangover = np.zeros(n, bool)
+        for e in ends:
+            hangover[max(0, e - hangover_frames + 1):e + 1] = True
+        onset = np.zeros(n, bool)
+        for s in np.nonzero(_runs_start(speech))[0]:
+            onset[s:s + onset_frames] = speech[s:s + onset_frames]
+        onset &= ~hangover
+        core = speech & ~onset & ~hangover
+        add("misses, onsets", ~decided[onset])
+        add("misses, hangover", ~decided[hangover & speech])
+        for lo, hi in ((-99, 0), (0, 10), (10, 99)):
+            add("misses, frame SNR %d..%d dB" % (lo, hi), ~decided[core & (local_snr >= lo) & (local_snr < hi)])
+        after = np.zeros(n, bool)
+        for e in ends:
+            after[e + 1:e + 1 + after_frames] = True
+        add("false alarms, %d frames after speech" % after_frames, decided[~speech & after])
+        add("false alarms, elsewhere", decided[~speech & ~after])
+        for source, first, length in info.get("clips", []):
+            a, b = first // HOP, min(n, (first + length) // HOP)
+            add("errors, " + source.split(":")[0], (decided != speech)[a:b])
+    return {g: {k: [round(e / max(c, 1), 4), c] for k, (e, c) in sorted(t.items())} for g, t in out.items()}
