@@ -110,11 +110,14 @@ class MixtureMaker:
 
     level_clips: bring every clip to its own active level before its random gain of +-6 dB, so that clips of one
     track differ by that gain only and the track's SNR holds for each of them (otherwise clips keep their
-    recorded levels, which differ by 20 dB and more between sources)."""
+    recorded levels, which differ by 20 dB and more between sources).
+    band_limit: the share of clips low-passed at a random cutoff of 3.4 to 7 kHz, as telephone, codec and
+    low-rate recordings are; few training clips are band-limited, but validation speakers are."""
 
-    def __init__(self, corpus, seconds=4.0, seed=0, babble_pool=None, level_clips=False):
+    def __init__(self, corpus, seconds=4.0, seed=0, babble_pool=None, level_clips=False, band_limit=0.0):
         self.corpus = corpus
         self.level_clips = level_clips
+        self.band_limit = band_limit
         self.n = int(seconds * RATE)
         self.rng = np.random.default_rng(seed)
         self.noise_cache = []
@@ -139,6 +142,9 @@ class MixtureMaker:
             clip_mask = activity_mask(clip, entry["active_db"])
             if clip_mask is None:
                 continue
+            if self.band_limit and rng.random() < self.band_limit:
+                sos = signal.butter(8, rng.uniform(3400, 7000), fs=RATE, output="sos")
+                clip = signal.sosfilt(sos, clip).astype(np.float32)
             gain = 10 ** (rng.uniform(-6, 6) / 20)
             if self.level_clips:
                 gain *= 10 ** ((-20.0 - entry["active_db"]) / 20)

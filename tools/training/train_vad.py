@@ -36,16 +36,16 @@ REPO = mirrors.REPO
 
 
 class Stream(torch.utils.data.IterableDataset):
-    def __init__(self, cache_dir, seed, batch, seconds, quiet_weight):
+    def __init__(self, cache_dir, seed, batch, seconds, quiet_weight, band_limit):
         self.cache_dir, self.seed, self.batch, self.seconds = cache_dir, seed, batch, seconds
-        self.quiet_weight = quiet_weight
+        self.quiet_weight, self.band_limit = quiet_weight, band_limit
 
     def __iter__(self):
         info = torch.utils.data.get_worker_info()
         worker = info.id if info else 0
         corpus = Corpus(self.cache_dir, "train")
         maker = MixtureMaker(corpus, self.seconds, seed=self.seed * 1000 + worker + int(time.time()) % 1000,
-                             level_clips=True)
+                             level_clips=True, band_limit=self.band_limit)
         while True:
             draws = [maker.draw() for _ in range(self.batch)]
             audio = np.stack([d[0] for d in draws])
@@ -110,6 +110,8 @@ def main():
     parser.add_argument("--validate-every", type=int, default=300, help="steps")
     parser.add_argument("--quiet-weight", type=float, default=2.5,
                         help="loss weight of the frames of noise-, music- and silence-only sequences")
+    parser.add_argument("--band-limit", type=float, default=0.3, help="share of training clips low-passed at "
+                        "3.4 to 7 kHz")
     parser.add_argument("--warm-start", nargs="?", const=os.path.join(REPO, "models", "weights"), metavar="DIR",
                         help="start from the weights in DIR (default: the committed weights)")
     parser.add_argument("--score", metavar="DIR", help="print the validation figures of the weights in DIR, on "
@@ -118,6 +120,9 @@ def main():
                         "hangover, frame SNR, noise kind and corpus group, for the new labels and the previous ones")
     parser.add_argument("--publish", metavar="DIR", help="copy the best exported weights of a finished run from "
                         "--output-dir to DIR (e.g. models/weights), rewriting the manifest, and stop")
+    parser.add_argument("--runs", help="with --publish: how the weights came about, for the manifest")
+    parser.add_argument("--compare", metavar="DIR", help="with --publish: also record the validation figures of the "
+                        "weights in DIR (those being replaced) on the same mixtures and labels")
     parser.add_argument("--last", action="store_true", help="with --publish: the run's last validated weights "
                         "(the checkpoint) instead of the best by score")
     args = parser.parse_args()
@@ -149,7 +154,7 @@ def main():
 
     fx = feat.TorchFeatures()
     items = validation_set(args.cache_dir, args.seed + 1)
-    stream = Stream(args.cache_dir, args.seed, args.batch, args.seconds, args.quiet_weight)
+    stream = Stream(args.cache_dir, args.seed, args.batch, args.seconds, args.quiet_weight, args.band_limit)
     loader = torch.utils.data.DataLoader(stream,
                                          batch_size=None, num_workers=args.workers, prefetch_factor=4,
                                          persistent_workers=True)
@@ -236,11 +241,19 @@ def publish(args):
     else:
         mirrors.import_weights(model, args.output_dir)
         figures, step = state["best"]["figures"], state["best"]["step"]
+    extra = {"runs": args.runs} if args.runs else {}
+    if args.compare:
+        torch.set_num_threads(args.threads)
+        torch.set_flush_denormal(True)
+        replaced = mirrors.VADMirror()
+        mirrors.import_weights(replaced, args.compare)
+        extra["validation_of_replaced_weights"] = evaluate(replaced, feat.TorchFeatures(),
+                                                           validation_set(args.cache_dir, args.seed + 1))
     args.output_dir = args.publish
-    export(model, args, figures, step)
+    export(model, args, figures, step, extra)
 
 
-def export(model, args, figures, step):
+def export(model, args, figures, step, extra=None):
     with open(os.path.join(args.cache_dir, "manifest.json")) as f:
         corpus = json.load(f)
     minutes = {}
@@ -257,13 +270,16 @@ def export(model, args, figures, step):
                  "training_minutes": minutes,
                  "mixtures": "%.0f s sequences from zero state: speech+noise -5..30 dB, noise, music, silence, "
                              "clean; synthetic noise from tools/training/noise.py; clips levelled to their own "
-                             "active level, then +-6 dB" % args.seconds},
+                             "active level, then +-6 dB; %g of the clips low-passed at 3.4 to 7 kHz; false alarms "
+                             "weigh 1.3, on speech-free sequences %g" % (args.seconds, args.band_limit,
+                                                                         args.quiet_weight)},
         "labels": "10 ms stretches within %g dB of the clip's active level and %g dB above its noise floor, and "
                   "within %g dB of the track's active speech level; a frame is speech when a quarter of its newest "
                   "hop is; %d frames of hangover (tools/training/mixtures.py)"
                   % (ACTIVE_RANGE_DB, FLOOR_MARGIN_DB, SPEECH_RANGE_DB, HANGOVER_FRAMES),
         "validation": figures,
     }
+    provenance.update(extra or {})
     mirrors.export_weights(model, args.output_dir, "trained", provenance)
     print("exported weights at step %d" % step, flush=True)
 

@@ -103,7 +103,8 @@ def breakdown(results, hangover_frames, onset_frames=3, after_frames=15):
     """Where the errors lie. results: [(group, probabilities, labels, mixture, info)] with info from
     MixtureMaker.draw. Returns {group: {category: [error rate, frames]}}: misses at onsets (the first
     onset_frames of speech after a pause), in the hangover, and elsewhere by the frame's own speech-to-noise
-    ratio (clean speech against the noise alone); false alarms just after speech and far from it; errors per noise kind and per corpus group."""
+    ratio (clean speech against the noise alone); false alarms just after speech and far from it; errors per
+    noise kind and per corpus group."""
     out = {}
     for group, p, y, x, info in results:
         n = min(p.size, y.size)
