@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nn/ElementWise.h"
+#include "nn/MatrixVector.h"
 #include "nn/ResidualBranch.h"
 #include "nn/StreamingConv1D.h"
 
@@ -47,7 +48,7 @@ public:
     ResidualBlock()
         : branches (new Branch[Branches])
         , concat (C, 0.0f)
-        , branchInputKernel (Eigen::MatrixXf::Zero (C, C))
+        , branchInputKernel (Kernel::Zero (C, C))
         , branchInputBias (BranchRow::Zero (C))
         , branchInputOutput (BranchRow::Zero (C))
     {
@@ -63,7 +64,7 @@ public:
         // W_in,b u + b_in,b for every branch in one C x C product: one pass
         // over the weights instead of Branches small ones.
         branchInputOutput = branchInputBias;
-        branchInputOutput.noalias() += Eigen::Map<const Eigen::Matrix<float, 1, C>> (activatedInput.data()) * branchInputKernel;
+        MatrixVector::accumulate (branchInputKernel.data(), C, C, activatedInput.data(), branchInputOutput.data());
 
         for (int b = 0; b < Branches; ++b)
         {
@@ -142,12 +143,13 @@ public:
     std::unique_ptr<Branch[]> branches;
     /** Branch b's result at b x g .. b x g + g - 1. */
     std::vector<float> concat;
-    /** The branches' input weights side by side (C x C, column-major like
+    /** The branches' input weights side by side (C x C, row-major like
         StreamingConv1D's kernels: branch b's g columns start at column b x g),
         their biases, and the result of the joint product. The setters keep them
         equal to the branch layers' own weights and biases. */
+    using Kernel = typename StreamingConv1D<C, C, 1, 1>::Kernel;
     using BranchRow = Eigen::Matrix<float, 1, Eigen::Dynamic>;
-    Eigen::MatrixXf branchInputKernel;
+    Kernel branchInputKernel;
     BranchRow branchInputBias;
     BranchRow branchInputOutput;
     /** C -> C, kernel 1; its output is the block's result. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nn/MatrixVector.h"
 #include "nn/TensorSize.h"
 
 #include <Eigen/Core>
@@ -33,6 +34,7 @@ public:
     static constexpr std::size_t biasCount = Out;
 
     using History = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    using Kernel = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
     using Row = Eigen::Matrix<float, 1, Eigen::Dynamic>;
 
     StreamingConv1D()
@@ -50,10 +52,12 @@ public:
     {
         store (input);
 
-        // y = b + sum_j x[t - j D] W_j, each W_j is In x Out
+        // y = b + sum_j x[t - j D] W_j, each W_j is In x Out; the bias
+        // first, then the taps newest first
         output = bias;
         for (int j = 0; j < K; ++j)
-            output.noalias() += state.row (statePos + j * D) * kernels[static_cast<std::size_t> (j)];
+            MatrixVector::accumulate (kernels[static_cast<std::size_t> (j)].data(), In, Out,
+                                      state.row (statePos + j * D).data(), output.data());
 
         step();
     }
@@ -104,10 +108,11 @@ public:
     int statePos = 0;
     /** 2S x In history, row-major so each stored input is one contiguous row. */
     History state;
-    /** kernels[j] (In x Out, column-major: one output channel's In weights lie
-        together) multiplies the input of j x D calls ago.
+    /** kernels[j] (In x Out, row-major: the Out weights of one input lie
+        together, so a zero input skips its row) multiplies the input of j x D
+        calls ago.
     */
-    std::array<Eigen::MatrixXf, static_cast<std::size_t> (K)> kernels;
+    std::array<Kernel, static_cast<std::size_t> (K)> kernels;
     /** 1 x Out result of the last forward. */
     Row output;
     Row bias;

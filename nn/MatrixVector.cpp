@@ -1,0 +1,68 @@
+#include "nn/MatrixVector.h"
+
+#include <Eigen/Core>
+
+#if defined(_MSC_VER) && ! defined(__clang__) && (defined(_M_X64) || defined(_M_AMD64))
+ #include <immintrin.h>
+ #include <intrin.h>
+#endif
+
+namespace
+{
+/** AVX2 and FMA present, and the operating system saves the 256-bit registers. */
+bool detectAvx2() noexcept
+{
+#if defined(_MSC_VER) && ! defined(__clang__) && (defined(_M_X64) || defined(_M_AMD64))
+    int registers[4] {};
+    __cpuid (registers, 0);
+    if (registers[0] < 7)
+        return false;
+    __cpuidx (registers, 1, 0);
+    const bool fma = (registers[2] & (1 << 12)) != 0;
+    const bool osxsave = (registers[2] & (1 << 27)) != 0;
+    const bool avx = (registers[2] & (1 << 28)) != 0;
+    if (! (fma && osxsave && avx) || (_xgetbv (0) & 0x6) != 0x6)
+        return false;
+    __cpuidx (registers, 7, 0);
+    return (registers[1] & (1 << 5)) != 0;
+#elif (defined(__GNUC__) || defined(__clang__)) && ! defined(_MSC_VER) && defined(__x86_64__)
+    // Runs before main, possibly before the runtime's own feature probe.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false; // other processors, and clang-cl (no runtime probe linked): portable
+#endif
+}
+
+// Set once while the program loads, before any audio runs; a call that came
+// earlier still would take the portable path, which is always correct.
+const bool avx2Available = detectAvx2();
+} // namespace
+
+namespace MatrixVector
+{
+bool hasAvx2() noexcept
+{
+    return avx2Available;
+}
+
+void accumulatePortable (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept
+{
+    using Vector = Eigen::Matrix<float, Eigen::Dynamic, 1>;
+    Eigen::Map<Vector> result (y, outputs);
+    for (int i = 0; i < inputs; ++i)
+    {
+        // y += x_i W(i, :)
+        if (x[i] != 0.0f)
+            result.noalias() += x[i] * Eigen::Map<const Vector> (weights + static_cast<std::ptrdiff_t> (i) * outputs, outputs);
+    }
+}
+
+void accumulate (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept
+{
+    if (avx2Available)
+        accumulateAvx2 (weights, inputs, outputs, x, y);
+    else
+        accumulatePortable (weights, inputs, outputs, x, y);
+}
+} // namespace MatrixVector

@@ -1,0 +1,33 @@
+#pragma once
+
+/** The vector-matrix product every dense layer runs once per frame:
+
+      y_o <- y_o + sum_i x_i W(i, o)      W row-major, inputs x outputs
+
+    summed for each output in ascending i, one term per input. Terms whose
+    input is exactly zero are skipped: their weight row is never read. Most
+    layers take the output of a ReLU, about half of it zeros, and the networks'
+    weights are far larger than the core's cache, so the rows not read are
+    time saved; for finite weights a zero input adds nothing anyway. NaN and
+    infinite inputs are not zero and reach the outputs as they would.
+
+    On processors with AVX2 and FMA (checked once when the program starts) the
+    product runs in a kernel built for them, elsewhere in portable code. The
+    two differ only in rounding: the kernel fuses each multiply with its add.
+
+    Audio thread safe: no allocation, no lock. The storage of x and y must not
+    overlap that of the weights or each other.
+*/
+namespace MatrixVector
+{
+void accumulate (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept;
+
+/** The portable path, whatever the processor. */
+void accumulatePortable (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept;
+
+/** True where the AVX2 kernel runs (and accumulateAvx2 may be called). */
+bool hasAvx2() noexcept;
+
+/** The AVX2 + FMA kernel; only to be called where hasAvx2() is true. */
+void accumulateAvx2 (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept;
+} // namespace MatrixVector

@@ -1,0 +1,120 @@
+// The AVX2 + FMA kernel of MatrixVector::accumulate. This file alone is built
+// with AVX2 code generation, so it holds raw intrinsics and functions of its
+// own only: a header template or inline function instantiated here could be
+// picked by the linker for the whole program and crash processors without
+// AVX2. Nothing here runs unless MatrixVector::hasAvx2() is true.
+#include "nn/MatrixVector.h"
+
+#if defined(__AVX2__)
+ #include <immintrin.h>
+
+namespace
+{
+constexpr int lanes = 8;
+constexpr int inputBlock = 256;
+
+/** Writes the indices of the non-zero values of x[0 .. count) in ascending
+    order; returns how many there are. */
+int nonZeroInputs (const float* x, int count, int* indices) noexcept
+{
+    int used = 0;
+    for (int i = 0; i < count; ++i)
+        if (x[i] != 0.0f)
+            indices[used++] = i;
+    return used;
+}
+
+/** Outputs [first, first + 8 Vectors) of y += x W over the listed inputs, the
+    partial sums held in registers. */
+template <int Vectors>
+void accumulateColumns (const float* weights, int outputs, int first, const float* x, const int* used, int numUsed,
+                        float* y) noexcept
+{
+    __m256 sums[Vectors];
+    for (int v = 0; v < Vectors; ++v)
+        sums[v] = _mm256_loadu_ps (y + first + lanes * v);
+
+    for (int k = 0; k < numUsed; ++k)
+    {
+        const int i = used[k];
+        const __m256 xi = _mm256_broadcast_ss (x + i);
+        const float* row = weights + static_cast<long long> (i) * outputs + first;
+        for (int v = 0; v < Vectors; ++v)
+            sums[v] = _mm256_fmadd_ps (xi, _mm256_loadu_ps (row + lanes * v), sums[v]);
+    }
+
+    for (int v = 0; v < Vectors; ++v)
+        _mm256_storeu_ps (y + first + lanes * v, sums[v]);
+}
+
+/** The last outputs % 8 outputs, through masked loads and stores that touch
+    nothing past the row or past y. */
+void accumulateTail (const float* weights, int outputs, int first, const float* x, const int* used, int numUsed,
+                     float* y) noexcept
+{
+    const int count = outputs - first;
+    alignas (32) int maskBits[lanes];
+    for (int lane = 0; lane < lanes; ++lane)
+        maskBits[lane] = lane < count ? -1 : 0;
+    const __m256i mask = _mm256_load_si256 (reinterpret_cast<const __m256i*> (maskBits));
+
+    __m256 sums = _mm256_maskload_ps (y + first, mask);
+    for (int k = 0; k < numUsed; ++k)
+    {
+        const int i = used[k];
+        const __m256 xi = _mm256_broadcast_ss (x + i);
+        const float* row = weights + static_cast<long long> (i) * outputs + first;
+        sums = _mm256_fmadd_ps (xi, _mm256_maskload_ps (row, mask), sums);
+    }
+    _mm256_maskstore_ps (y + first, mask, sums);
+}
+} // namespace
+
+void MatrixVector::accumulateAvx2 (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept
+{
+    int used[inputBlock];
+    // Blocks of inputs in ascending order keep every output's sum in ascending i.
+    for (int start = 0; start < inputs; start += inputBlock)
+    {
+        const int count = inputs - start < inputBlock ? inputs - start : inputBlock;
+        const int numUsed = nonZeroInputs (x + start, count, used);
+        if (numUsed == 0)
+            continue;
+        const float* block = weights + static_cast<long long> (start) * outputs;
+        const float* xBlock = x + start;
+
+        // 64 outputs at a time (eight registers of sums keep both FMA units
+        // busy), then 32, 16 and 8, then the masked rest.
+        int first = 0;
+        for (; first + 8 * lanes <= outputs; first += 8 * lanes)
+            accumulateColumns<8> (block, outputs, first, xBlock, used, numUsed, y);
+        if (first + 4 * lanes <= outputs)
+        {
+            accumulateColumns<4> (block, outputs, first, xBlock, used, numUsed, y);
+            first += 4 * lanes;
+        }
+        if (first + 2 * lanes <= outputs)
+        {
+            accumulateColumns<2> (block, outputs, first, xBlock, used, numUsed, y);
+            first += 2 * lanes;
+        }
+        if (first + lanes <= outputs)
+        {
+            accumulateColumns<1> (block, outputs, first, xBlock, used, numUsed, y);
+            first += lanes;
+        }
+        if (first < outputs)
+            accumulateTail (block, outputs, first, xBlock, used, numUsed, y);
+    }
+}
+
+#else
+
+// Built without AVX2 code generation (another processor family): hasAvx2()
+// is false there, and this stays the portable product.
+void MatrixVector::accumulateAvx2 (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept
+{
+    accumulatePortable (weights, inputs, outputs, x, y);
+}
+
+#endif
