@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import features as feat  # noqa: E402
 import mirrors  # noqa: E402
 from mixtures import (ACTIVE_RANGE_DB, FLOOR_MARGIN_DB, HANGOVER_FRAMES, PREVIOUS_HANGOVER_FRAMES,  # noqa: E402
-                      SPEECH_RANGE_DB, Corpus, MixtureMaker)
+                      SPEECH_RANGE_DB, Corpus, MixtureMaker, frame_labels)
 import vad_metrics  # noqa: E402
 
 REPO = mirrors.REPO
@@ -116,6 +116,8 @@ def main():
                         help="start from the weights in DIR (default: the committed weights)")
     parser.add_argument("--score", metavar="DIR", help="print the validation figures of the weights in DIR, on "
                         "mixtures with levelled clips (as trained) and with recorded clip levels, and stop")
+    parser.add_argument("--eval-speakers", type=int, default=0, metavar="N", help="with --score: also score the "
+                        "evaluation harness's mixtures of the evaluation-only speakers, N per SNR")
     parser.add_argument("--breakdown", action="store_true", help="with --score: where the errors lie, by onsets, "
                         "hangover, frame SNR, noise kind and corpus group, for the new labels and the previous ones")
     parser.add_argument("--publish", metavar="DIR", help="copy the best exported weights of a finished run from "
@@ -226,7 +228,27 @@ def score_weights(args):
             out[name]["breakdown_previous_labels"] = vad_metrics.breakdown(
                 [(g, pi, info["previous_labels"], x, info) for pi, (g, x, y, info) in zip(p, items)],
                 PREVIOUS_HANGOVER_FRAMES)
+    if args.eval_speakers:
+        out["evaluation_speakers"] = score_evaluation_speakers(model, fx, args)
     print(json.dumps(out, indent=1))
+
+
+def score_evaluation_speakers(model, fx, args):
+    """The evaluation harness's mixtures (tools/eval/evaluate.py: 10 s, evaluation-only speakers at their recorded
+    levels, validation noises, eight noise kinds per SNR), scored with both label rules."""
+    sys.path.insert(0, os.path.join(REPO, "tools", "eval"))
+    import evaluate as harness
+    items, extra = harness.make_mixtures(args.cache_dir, args.eval_speakers, 777)
+    results = []
+    with torch.no_grad():
+        for item in items + extra:
+            p = torch.sigmoid(model(fx.vad(torch.from_numpy(item["noisy"])[None])))[0].numpy()
+            results.append((item, p))
+    figures = vad_metrics.summarise([(i["group"], p, i["labels"], {"speech": i["clean"]}) for i, p in results])
+    figures["previous_labels"] = vad_metrics.summarise(
+        [(i["group"], p, frame_labels(i["mask"]) if "mask" in i else i["labels"], {"speech": i["clean"]})
+         for i, p in results])
+    return figures
 
 
 def publish(args):
