@@ -364,3 +364,135 @@ class SequenceMaker:
         features = ((y - feat.EQ_FLOOR) / -feat.EQ_FLOOR).astype(np.float32)
         ltas = 10 * np.log10(np.mean(total[active] if active.any() else total, axis=0) + 1e-30)
         return features, active, ltas, colouring, kind
+
+
+# ---------------------------------------------------------------- third-octave spectra
+
+BIN_FREQS = np.arange(FRAME // 2 + 1) * (RATE / FRAME)
+THIRD_OCTAVE_CENTRES = 1000.0 * 2.0 ** (np.arange(-10, 10) / 3.0)  # 100 Hz ... 7.9 kHz (IEC 61260 base-two)
+
+
+def third_octave_matrix():
+    """(2049, 20) averaging of bin powers over each third-octave band: a flat spectrum stays flat. A band too
+    narrow for a bin centre takes its nearest bin."""
+    m = np.zeros((BIN_FREQS.size, THIRD_OCTAVE_CENTRES.size))
+    for j, fc in enumerate(THIRD_OCTAVE_CENTRES):
+        sel = (BIN_FREQS >= fc * 2 ** (-1 / 6)) & (BIN_FREQS < fc * 2 ** (1 / 6))
+        if not sel.any():
+            sel = np.abs(BIN_FREQS - fc) == np.min(np.abs(BIN_FREQS - fc))
+        m[sel, j] = 1.0 / sel.sum()
+    return m
+
+
+THIRD_OCTAVES = third_octave_matrix()
+
+
+def bin_power(x):
+    """(frames, 2049) power of the analyser's frames (window and input gain as in BandFrames)."""
+    window, gain = feat.sqrt_hann(FRAME)
+    x = np.asarray(x, np.float32)
+    count = (x.size - 1) // FRAME
+    if count <= 0:
+        return np.zeros((0, FRAME // 2 + 1))
+    frames = x[: count * FRAME].reshape(count, FRAME) * gain * window
+    return np.abs(np.fft.rfft(frames.astype(np.float64), axis=-1)) ** 2
+
+
+def third_octave_db(bin_psd):
+    return 10 * np.log10(np.asarray(bin_psd) @ THIRD_OCTAVES + 1e-30)
+
+
+def offset_removed(deviation):
+    """A deviation in dB with its median across the bands removed: level changes (make-up, loudness) do not
+    count, and a few far-off bands do not shift the rest."""
+    return deviation - np.median(deviation, axis=-1, keepdims=True)
+
+
+def build_bin_reference(cache_dir, speakers, out_path):
+    """Per-bin long-term power of the reference speakers (clean, active frames), each level-normalised over
+    100 Hz - 8 kHz in dB, median over the speakers: the reference voice balance at any banding."""
+    with open(os.path.join(cache_dir, "manifest.json")) as f:
+        files = [e for e in json.load(f)["files"] if e["split"] == "train" and e["group"] in speakers
+                 and e["role"] in ("speech", "eval-speech") and e["seconds"] >= 0.3 and e.get("clean", False)]
+    sums = {g: [np.zeros(FRAME // 2 + 1), 0] for g in speakers}
+    for e in files:
+        clip = np.asarray(np.load(e["path"], mmap_mode="r"), np.float32) / 32768.0
+        p = bin_power(clip)
+        act = frame_activity(clip, e)[: p.shape[0]] >= 0.5
+        sums[e["group"]][0] += p[act].sum(0)
+        sums[e["group"]][1] += int(act.sum())
+    band = (BIN_FREQS >= 100) & (BIN_FREQS <= 8000)
+    curves = []
+    for total, count in sums.values():
+        if count:
+            db = 10 * np.log10(total / count + 1e-30)
+            curves.append(db - db[band].mean())
+    reference = np.median(np.array(curves), axis=0)
+    np.save(out_path, reference - reference[band].mean())
+    return reference
+
+
+# ---------------------------------------------------------------- the best three-band setting (oracle)
+
+def fit_bands(corrected_deviation, count, penalty=0.0, iterations=250, seed=0):
+    """Best outputs p (count, 9) of the band network by direct optimisation. corrected_deviation(p) gives
+    (deviation of the corrected spectrum from the reference, offset removed; the response r in dB at the same
+    points, offset removed), each (count, points). The objective is the mean absolute deviation (smoothed near
+    zero) plus penalty times the mean absolute response, so that a band is used only where it buys more than it
+    changes. Several starting points of the peak's frequency avoid its local minima."""
+    starts = torch.tensor([0.05, 0.3, 0.55, 0.8, 0.97], dtype=torch.float64)
+    r = starts.numel()
+    z = torch.zeros(r, count, 9, dtype=torch.float64)
+    z[..., 0::3] = 2.0                                 # about -1.8 dB each
+    z[..., 4] = torch.logit(starts)[:, None]
+    z[..., 5] = -1.0
+    z.requires_grad_(True)
+    optimiser = torch.optim.Adam([z], lr=0.08)
+    for i in range(iterations):
+        dev, resp = corrected_deviation(torch.sigmoid(z).reshape(r * count, 9))
+        huber = torch.where(dev.abs() < 0.25, dev * dev / 0.5 + 0.125, dev.abs())
+        loss_each = huber.mean(-1) + penalty * resp.abs().mean(-1)
+        optimiser.zero_grad()
+        loss_each.sum().backward()
+        optimiser.step()
+        if i == iterations * 3 // 4:
+            for g in optimiser.param_groups:
+                g["lr"] = 0.02
+    with torch.no_grad():
+        p = torch.sigmoid(z).reshape(r * count, 9)
+        dev, resp = corrected_deviation(p)
+        loss_each = (dev.abs().mean(-1) + penalty * resp.abs().mean(-1)).reshape(r, count)
+        best = torch.argmin(loss_each, dim=0)
+        return torch.sigmoid(z)[best, torch.arange(count)].detach()
+
+
+def mel_deviation(ltas, reference, bands=METRIC_BANDS):
+    """corrected_deviation for fit_bands on the analyser's bands: ltas (count, 128) dB."""
+    ltas = torch.as_tensor(np.asarray(ltas), dtype=torch.float64)
+    ref = torch.as_tensor(np.asarray(reference), dtype=torch.float64)
+    sel = torch.as_tensor(bands)
+
+    def f(p):
+        reps = p.shape[0] // ltas.shape[0]
+        resp = eq_response_db(p)[..., sel]
+        dev = (ltas[..., sel] - ref[sel]).repeat(reps, 1) + resp
+        return dev - dev.mean(-1, keepdim=True), resp - resp.mean(-1, keepdim=True)
+    return f
+
+
+def third_octave_deviation(bin_psd, bin_reference):
+    """corrected_deviation for fit_bands on third-octave bands: bin_psd (count, 2049) long-term bin powers."""
+    psd = torch.as_tensor(np.asarray(bin_psd), dtype=torch.float64)
+    ref = torch.as_tensor(third_octave_db(10 ** (np.asarray(bin_reference) / 10)), dtype=torch.float64)
+    m = torch.as_tensor(THIRD_OCTAVES)
+    f = torch.as_tensor(BIN_FREQS[1:], dtype=torch.float64)  # the response is not evaluated at 0 Hz
+
+    def g(p):
+        reps = p.shape[0] // psd.shape[0]
+        h = eq_response_db(p, f)
+        h = torch.cat([h[..., :1], h], -1)
+        out = 10 * torch.log10(psd.repeat(reps, 1) * 10 ** (h / 10) @ m + 1e-30)
+        dev = out - ref
+        resp = 10 * torch.log10(10 ** (h / 10) @ m)
+        return dev - dev.median(-1, keepdim=True).values, resp - resp.median(-1, keepdim=True).values
+    return g

@@ -7,12 +7,16 @@ models/weights/autoeq_curve_network.{f32,json} and autoeq_band_network.{f32,json
 Each training sequence is the run of analysed frames (frames the speech gate lets through, with a few that slip
 through between words) of one speaker, coloured by one random deviation (shelves, peaks, proximity bass,
 telephone-like band limits, tilts, rooms) with mild noise, from zero recurrent state as after a reset.
-Targets (autoeq_data.correction_target): the curve network learns the attenuation-only correction toward the
-reference voice balance; the band network, fed the curve network's bottleneck as in the plug-in, learns the
-least-squares fit of that correction by the low shelf, peak and high shelf in their parameter ranges (the loss is
-the fit's residual with the level offset removed, which the make-up gain takes care of). Early frames, which
-have heard little speech, weigh less; a penalty on frame-to-frame changes of the equaliser response keeps the
-estimate still once it has settled.
+Targets: for every sequence, the best setting of the low shelf, peak and high shelf within their ranges (gains
+-15..0 dB) is found by direct optimisation (autoeq_data.fit_bands): the corrected long-term spectrum (coloured
+input plus the bands' response), level removed, as close to the reference voice balance as possible, with a
+small charge on the response itself so that a voice near the reference is left alone. The band network, fed the
+curve network's bottleneck as in the plug-in, learns that setting's response (level removed: the make-up gain
+takes care of level) and, directly, the deviation of its own corrected spectrum from the reference. The curve
+network learns the same response limited to -15..0 dB, so that its mean attenuation, which the plug-in turns
+into the make-up gain, is what the bands take away. Early frames, which have heard little speech, weigh less; a
+penalty on frame-to-frame changes of the equaliser response keeps the estimate still once it has settled.
+Colourings are applied as gains per band at the band centres, exact for curves smooth across one band.
 
 The run checkpoints to <work-dir>/checkpoint.pt and resumes from it; whenever the validation figures improve,
 both networks are exported with the figures in their manifests.
@@ -74,14 +78,25 @@ def initialise(curve, band):
         band.output_dense.conv.weight.mul_(0.1)
 
 
+PENALTY = 0.2  # dB of deviation a band must remove per dB it changes the spectrum
+
+
+def best_response(ltas, reference, iterations=150):
+    """Response (dB at the band centres) of the best three-band setting for each long-term spectrum."""
+    p = d.fit_bands(d.mel_deviation(ltas, reference), ltas.shape[0], penalty=PENALTY, iterations=iterations)
+    with torch.no_grad():
+        return d.eq_response_db(p).numpy()
+
+
 def make_batch(maker, batch, frames):
-    xs, cs, bs = [], [], []
+    xs, ls = [], []
     for _ in range(batch):
         x, _, ltas, _, _ = maker.draw(frames)
         xs.append(x)
-        cs.append(d.correction_target(ltas, maker.reference))
-        bs.append(d.correction_target(ltas, maker.reference, clamp=False))
-    return tuple(torch.from_numpy(np.stack(v).astype(np.float32)) for v in (xs, cs, bs))
+        ls.append(ltas)
+    ls = np.stack(ls)
+    best = best_response(ls, maker.reference)
+    return tuple(torch.from_numpy(np.asarray(v, np.float32)) for v in (np.stack(xs), ls, best))
 
 
 def run(curve, band, x):
@@ -90,17 +105,23 @@ def run(curve, band, x):
     return torch.sigmoid(logits), p
 
 
-def losses(o, p, c, cb):
-    """o: curve (B, T, 128), p: band outputs (B, T, 9), c: target correction dB (B, 128), cb: the same unclamped,
-    for the bands."""
+def losses(o, p, ltas, best, reference):
+    """o: curve (B, T, 128), p: band outputs (B, T, 9), ltas: coloured long-term spectra dB (B, 128), best: the
+    best three-band response dB (B, 128)."""
     t = o.shape[1]
     w = torch.clamp(torch.arange(1, t + 1, dtype=torch.float32) / 24.0, 0.1, 1.0)[None, :]
     curve_db = 15 * o - 15
+    c = torch.clamp(best, -15.0, 0.0)
     curve_loss = torch.mean(w * torch.mean((curve_db - c[:, None, :]) ** 2, dim=2)) / 25
     r = d.eq_response_db(p)                                  # (B, T, 128)
-    resid = (r - cb[:, None, :])[..., METRIC]
+    resid = (r - best[:, None, :])[..., METRIC]
     resid = resid - resid.mean(dim=2, keepdim=True)
-    band_loss = torch.mean(w * torch.mean(resid ** 2, dim=2)) / 25
+    # The corrected spectrum's own deviation from the reference, as measured, and the charge on the response.
+    dev = (ltas[:, None, :] + r - reference)[..., METRIC]
+    dev = dev - dev.mean(dim=2, keepdim=True)
+    rc = r[..., METRIC] - r[..., METRIC].mean(dim=2, keepdim=True)
+    direct = torch.mean(torch.abs(dev), dim=2) + PENALTY * torch.mean(torch.abs(rc), dim=2)
+    band_loss = torch.mean(w * (torch.mean(resid ** 2, dim=2) / 25 + 0.2 * direct))
     step = (r[:, 1:] - r[:, :-1])[:, 16:]
     late = r[:, 40:]
     settle = torch.mean((late - late.mean(dim=1, keepdim=True)) ** 2)  # wandering once the voice is known
@@ -119,6 +140,17 @@ def validation_set(val, noise, reference, seed, frames=117):
     for _ in range(24):
         items.append(maker.draw(frames, colouring="balance"))
     return items
+
+
+def oracle_ratio(items, reference):
+    """Deviation ratio of the best three-band settings (no charge on the response) of the coloured items."""
+    coloured = [it for it in items if it[4] != "balanced-voice"]
+    ltas = np.stack([it[2] for it in coloured])
+    p = d.fit_bands(d.mel_deviation(ltas, reference), len(coloured), iterations=400)
+    with torch.no_grad():
+        dev = d.mel_deviation(ltas, reference)(p)[0].abs().mean(-1).numpy()
+    din = np.abs(d.level_normalised(ltas) - reference)[:, d.METRIC_BANDS].mean(-1)
+    return round(float(dev.mean() / din.mean()), 3)
 
 
 def evaluate(curve, band, items, reference):
@@ -158,15 +190,19 @@ def evaluate(curve, band, items, reference):
     return fig
 
 
-def export(curve, band, args, figures, step):
+def export(curve, band, args, figures, step, plugin=None):
     provenance = {"seed": args.seed,
                   "data": "speech of the training corpus (tools/training/build_corpus.py), one speaker per "
                           "sequence, coloured by random shelves, peaks, proximity bass, telephone-like band "
-                          "limits, tilts and synthetic rooms, with mild noise; target: attenuation-only correction "
-                          "toward the reference voice balance (tools/training/autoeq_data.py)",
+                          "limits, tilts and synthetic rooms, with mild noise; target: the best three-band "
+                          "setting toward the reference voice balance by direct optimisation, charged %.1f dB per "
+                          "dB of response (tools/training/autoeq_data.py fit_bands), and the corrected spectrum's "
+                          "deviation itself" % PENALTY,
                   "trainer": "tools/training/train_autoeq.py", "steps": step,
                   "validation": dict(figures, speakers="validation split", sequences="96 coloured + 24 balanced, "
                                      "117 analysed frames each")}
+    if plugin is not None:
+        provenance["plugin_measurement"] = plugin
     for model in (curve, band):
         mirrors.export_weights(model, args.output_dir, "trained", provenance)
 
@@ -182,6 +218,12 @@ def main():
     parser.add_argument("--frames", type=int, default=96)
     parser.add_argument("--lr", type=float, default=6e-4)
     parser.add_argument("--validate-every", type=int, default=150, help="steps")
+    parser.add_argument("--publish", default=None, help="export these weights (curve, band) with their "
+                        "validation figures and stop, e.g. a run's best.pt once measured through the plug-in")
+    parser.add_argument("--measurement", default=None, help="with --publish: measure_autoeq.py's json, whose "
+                        "summary goes into the manifests")
+    parser.add_argument("--init", default=None, help="weights (curve, band) to start from when there is no "
+                        "checkpoint, e.g. an earlier run's best.pt")
     args = parser.parse_args()
 
     torch.set_num_threads(args.threads)
@@ -191,9 +233,27 @@ def main():
     checkpoint_path = os.path.join(args.work_dir, "checkpoint.pt")
     train, val, noise, reference = load_data(args.work_dir)
     items = validation_set(val, noise, reference, args.seed + 1)
+    oracle = oracle_ratio(items, reference)
+    print("validation oracle ratio (best three-band settings): %.3f" % oracle, flush=True)
 
     curve, band = mirrors.AutoEQCurveMirror(), mirrors.AutoEQBandMirror()
     initialise(curve, band)
+    if args.publish:
+        state = torch.load(args.publish)
+        curve.load_state_dict(state["curve"])
+        band.load_state_dict(state["band"])
+        fig = dict(evaluate(curve, band, items, reference), oracle_ratio=oracle)
+        plugin = None
+        if args.measurement:
+            with open(args.measurement) as f:
+                plugin = dict(json.load(f)["summary"], script="tools/training/measure_autoeq.py",
+                              results="tools/training/results/autoeq_measurement.json")
+        step = state.get("step")
+        if step is None and os.path.exists(checkpoint_path):  # best.pt of a run that did not record its step
+            step = torch.load(checkpoint_path)["best"]["step"]
+        export(curve, band, args, fig, step, plugin)
+        print("published %s: %s" % (args.publish, json.dumps(fig)), flush=True)
+        return
     params = list(curve.parameters()) + list(band.parameters())
     # The recurrent layers saturate and stop learning when they move as fast as the decoders, which fit the
     # average correction within a few steps: the analysis path learns at a third of the rate.
@@ -213,18 +273,24 @@ def main():
         if best is not None and "deviation_ratio" in best:  # the score's form may have changed since
             best["score"] = best["deviation_ratio"] + 0.25 * max(0.0, best["balanced_change_db"] - 0.8) \
                 + 0.25 * max(0.0, best["gain_move_last5s_db"] - 0.8)
+    if step == 0 and args.init:
+        state = torch.load(args.init)
+        curve.load_state_dict(state["curve"])
+        band.load_state_dict(state["band"])
+        print("started from %s" % args.init, flush=True)
     maker = d.SequenceMaker(train, noise, reference, args.seed * 7 + step)
+    reference_t = torch.from_numpy(reference.astype(np.float32))
 
     start = time.time()
     last_save = start
     running = np.zeros(3)
     while time.time() - start < args.minutes * 60:
         frames = args.frames if np.random.random() < 0.8 else args.frames * 3 // 2
-        x, c, cb = make_batch(maker, args.batch, frames)
+        x, ltas, target = make_batch(maker, args.batch, frames)
         for g, rate in zip(optimiser.param_groups, base_rates):
             g["lr"] = rate * min(1.0, (step + 1) / 200)
         o, p = run(curve, band, x)
-        lc, lb, ls = losses(o, p, c, cb)
+        lc, lb, ls = losses(o, p, ltas, target, reference_t)
         loss = lc + lb + 3 * ls
         optimiser.zero_grad()
         loss.backward()
@@ -244,7 +310,7 @@ def main():
             if improved:
                 best = dict(fig, step=step)
                 export(curve, band, args, fig, step)
-                torch.save({"curve": curve.state_dict(), "band": band.state_dict()},
+                torch.save({"curve": curve.state_dict(), "band": band.state_dict(), "step": step},
                            os.path.join(args.work_dir, "best.pt"))
         if time.time() - last_save > 180:
             torch.save({"curve": curve.state_dict(), "band": band.state_dict(), "optimiser": optimiser.state_dict(),
