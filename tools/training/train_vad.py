@@ -16,6 +16,7 @@ leaves usable weights behind.
 """
 
 import argparse
+import copy
 import json
 import os
 import sys
@@ -108,6 +109,8 @@ def main():
     parser.add_argument("--seconds", type=float, default=4.0)
     parser.add_argument("--lr", type=float, default=3e-3)
     parser.add_argument("--validate-every", type=int, default=300, help="steps")
+    parser.add_argument("--average", type=float, default=0.999, help="decay per step of the weight average that is "
+                        "validated and exported")
     parser.add_argument("--quiet-weight", type=float, default=2.5,
                         help="loss weight of the frames of noise-, music- and silence-only sequences")
     parser.add_argument("--band-limit", type=float, default=0.3, help="share of training clips low-passed at "
@@ -144,7 +147,8 @@ def main():
     model = mirrors.VADMirror()
     optimiser = torch.optim.AdamW(model.parameters(), lr=args.lr, weight_decay=1e-4)
     step, best, history = 0, None, []
-    if os.path.exists(checkpoint_path):
+    resumed = os.path.exists(checkpoint_path)
+    if resumed:
         state = torch.load(checkpoint_path)
         model.load_state_dict(state["model"])
         optimiser.load_state_dict(state["optimiser"])
@@ -153,6 +157,11 @@ def main():
     elif args.warm_start:
         mirrors.import_weights(model, args.warm_start)
         print("warm start from %s" % args.warm_start, flush=True)
+    # The weights validated and exported are a running average of the trained ones: the decision threshold of
+    # single steps swings between misses and false alarms, the average settles between them.
+    average = copy.deepcopy(model)
+    if resumed and "average" in state:
+        average.load_state_dict(state["average"])
 
     fx = feat.TorchFeatures()
     items = validation_set(args.cache_dir, args.seed + 1)
@@ -166,8 +175,8 @@ def main():
     frames_seen = 0
 
     def save_checkpoint():
-        torch.save({"model": model.state_dict(), "optimiser": optimiser.state_dict(), "step": step,
-                    "best": best, "history": history}, checkpoint_path + ".tmp")
+        torch.save({"model": model.state_dict(), "average": average.state_dict(), "optimiser": optimiser.state_dict(),
+                    "step": step, "best": best, "history": history}, checkpoint_path + ".tmp")
         os.replace(checkpoint_path + ".tmp", checkpoint_path)
 
     for audio, labels, weights in loader:
@@ -186,19 +195,23 @@ def main():
             group["lr"] = args.lr * max(0.03, 1 - progress) * min(1.0, (step + 1) / 200)
         optimiser.step()
         step += 1
+        with torch.no_grad():
+            decay = min(args.average, step / (step + 10))
+            for kept, trained in zip(average.parameters(), model.parameters()):
+                kept.mul_(decay).add_(trained, alpha=1 - decay)
         frames_seen += y.numel()
 
         if step % 50 == 0:
             elapsed = time.time() - start
             print("step %d loss %.4f  %.0f frames/s" % (step, loss.item(), frames_seen / elapsed), flush=True)
         if step % args.validate_every == 0 or time.time() - start > args.minutes * 60:
-            figures = evaluate(model, fx, items)
+            figures = evaluate(average, fx, items)
             history.append({"step": step, **figures})
             print(json.dumps(figures), flush=True)
             score = figures["accuracy_10db"] - 2 * figures["false_alarm_noise"]
             if best is None or score > best["score"]:
                 best = {"score": score, "step": step, "figures": figures}
-                export(model, args, figures, step)
+                export(average, args, figures, step)
             save_checkpoint()
             last_checkpoint = time.time()
         elif time.time() - last_checkpoint > 180:
@@ -256,7 +269,7 @@ def publish(args):
     state = torch.load(os.path.join(args.work_dir, "checkpoint.pt"))
     model = mirrors.VADMirror()
     if args.last:
-        model.load_state_dict(state["model"])
+        model.load_state_dict(state.get("average", state["model"]))
         chosen = state["history"][-1]
         figures = {k: v for k, v in chosen.items() if k != "step"}
         step = chosen["step"]
