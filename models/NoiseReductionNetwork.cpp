@@ -1,6 +1,7 @@
 #include "models/NoiseReductionNetwork.h"
 
 #include "nn/ElementWise.h"
+#include "nn/MatrixVector.h"
 
 #include <stdexcept>
 #include <string>
@@ -74,7 +75,6 @@ void loadBlock (TensorReader& reader, const std::string& name, Block& block)
 }
 
 using PositionMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-using PositionRows = Eigen::Map<const PositionMatrix, 0, Eigen::OuterStride<>>;
 
 /*  One band convolution over all positions of a frame, with the weights of
     `layer`. `input` holds the layer's P input positions at rows 1 .. P between
@@ -89,30 +89,36 @@ void bandLayer (const Layer& layer, const PositionMatrix& input, Output output) 
 {
     constexpr int positions = Layer::inputPositions;
     constexpr int outputs = Layer::outputPositions;
+    constexpr int in = Layer::inputChannels;
+    constexpr int out = Layer::outputChannels;
     const auto& conv = layer.conv;
     const auto& kernels = conv.kernels;
 
-    output = conv.bias.replicate (outputs, 1);
+    // Y += X K_j over all positions, X's rows from padded row `first` on, every
+    // `step`-th row.
+    const auto product = [&] (int j, int first, int step) {
+        MatrixVector::accumulateRows (kernels[(std::size_t) j].data(), in, out, input.data() + first * in, step * in,
+                                      output.data(), output.outerStride(), outputs);
+    };
+
+    for (int p = 0; p < outputs; ++p)
+        output.row (p) = conv.bias;
     if constexpr (std::tuple_size_v<std::remove_cvref_t<decltype (kernels)>> == 1)
     {
-        output.noalias() += input.middleRows (1, positions) * kernels[0];
+        product (0, 1, 1);
     }
     else if constexpr (outputs == positions)
     {
-        output.noalias() += input.middleRows (2, positions) * kernels[0];
-        output.noalias() += input.middleRows (1, positions) * kernels[1];
-        output.noalias() += input.middleRows (0, positions) * kernels[2];
+        product (0, 2, 1);
+        product (1, 1, 1);
+        product (2, 0, 1);
     }
     else
     {
         // Every other row, starting at padded row first.
-        const auto channels = input.cols();
-        const auto rowsFrom = [&] (int first) {
-            return PositionRows (input.data() + first * channels, outputs, channels, Eigen::OuterStride<> (2 * channels));
-        };
-        output.noalias() += rowsFrom (3) * kernels[0];
-        output.noalias() += rowsFrom (2) * kernels[1];
-        output.noalias() += rowsFrom (1) * kernels[2];
+        product (0, 3, 2);
+        product (1, 2, 2);
+        product (2, 1, 2);
     }
 
     if constexpr (Relu)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nn/ElementWise.h"
+#include "nn/MatrixVector.h"
 #include "nn/TensorSize.h"
 
 #include <Eigen/Core>
@@ -34,8 +35,8 @@ public:
     using Kernel = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
     GRULayer()
-        : inputKernel (Kernel::Zero (gateRows, In))
-        , recurrentKernel (Kernel::Zero (gateRows, H))
+        : inputKernel (Kernel::Zero (In, gateRows))
+        , recurrentKernel (Kernel::Zero (H, gateRows))
         , inputBias (Eigen::VectorXf::Zero (gateRows))
         , recurrentBias (Eigen::VectorXf::Zero (gateRows))
         , inputProjection (Eigen::VectorXf::Zero (gateRows))
@@ -54,17 +55,17 @@ public:
     /** Audio thread. `input` holds In floats. Replaces hiddenState. */
     void forward (const float* input) noexcept
     {
-        const Eigen::Map<const Eigen::VectorXf> x (input, In);
-
         // gx = W x + b_i, W is 3H x In
-        inputProjection.noalias() = inputKernel * x;
+        inputProjection.setZero();
+        MatrixVector::accumulate (inputKernel.data(), In, gateRows, input, inputProjection.data());
         inputProjection += inputBias;
         updateGate = inputProjection.segment (0, H);
         resetGate = inputProjection.segment (H, H);
         candidate = inputProjection.segment (2 * H, H);
 
         // gh = U h + b_h, U is 3H x H, from the state before this step
-        recurrentProjection.noalias() = recurrentKernel * hiddenState;
+        recurrentProjection.setZero();
+        MatrixVector::accumulate (recurrentKernel.data(), H, gateRows, hiddenState.data(), recurrentProjection.data());
         recurrentProjection += recurrentBias;
         recurrentUpdate = recurrentProjection.segment (0, H);
         recurrentReset = recurrentProjection.segment (H, H);
@@ -89,14 +90,14 @@ public:
     void setInputWeights (std::span<const float> values)
     {
         requireTensorSize (values, static_cast<std::size_t> (gateRows) * In, "GRULayer input weights");
-        inputKernel = Eigen::Map<const Kernel> (values.data(), gateRows, In);
+        inputKernel = Eigen::Map<const Kernel> (values.data(), gateRows, In).transpose();
     }
 
     /** [3H][H]: value k x H + j weights hidden unit j in gate row k. */
     void setRecurrentWeights (std::span<const float> values)
     {
         requireTensorSize (values, static_cast<std::size_t> (gateRows) * H, "GRULayer recurrent weights");
-        recurrentKernel = Eigen::Map<const Kernel> (values.data(), gateRows, H);
+        recurrentKernel = Eigen::Map<const Kernel> (values.data(), gateRows, H).transpose();
     }
 
     /** [3H], value k for gate row k. */
@@ -112,7 +113,8 @@ public:
         recurrentBias = Eigen::Map<const Eigen::VectorXf> (values.data(), gateRows);
     }
 
-    /** Row k holds gate row k's weights (row-major, as the tensors are laid out). */
+    /** Transposed against the tensors: row i holds input i's weights for all
+        3H gate rows (row-major), the layout MatrixVector streams. */
     Kernel inputKernel;
     Kernel recurrentKernel;
     Eigen::VectorXf inputBias;

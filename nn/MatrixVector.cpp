@@ -58,11 +58,27 @@ void accumulatePortable (const float* weights, int inputs, int outputs, const fl
     }
 }
 
+void accumulateRowsPortable (const float* weights, int inputs, int outputs, const float* x, std::ptrdiff_t xStride,
+                             float* y, std::ptrdiff_t yStride, int rows) noexcept
+{
+    for (int r = 0; r < rows; ++r)
+        accumulatePortable (weights, inputs, outputs, x + r * xStride, y + r * yStride);
+}
+
 void accumulate (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept
 {
     if (avx2Available)
         accumulateAvx2 (weights, inputs, outputs, x, y);
     else
         accumulatePortable (weights, inputs, outputs, x, y);
+}
+
+void accumulateRows (const float* weights, int inputs, int outputs, const float* x, std::ptrdiff_t xStride, float* y,
+                     std::ptrdiff_t yStride, int rows) noexcept
+{
+    if (avx2Available)
+        accumulateRowsAvx2 (weights, inputs, outputs, x, xStride, y, yStride, rows);
+    else
+        accumulateRowsPortable (weights, inputs, outputs, x, xStride, y, yStride, rows);
 }
 } // namespace MatrixVector

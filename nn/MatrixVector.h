@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 /** The vector-matrix product every dense layer runs once per frame:
 
       y_o <- y_o + sum_i x_i W(i, o)      W row-major, inputs x outputs
@@ -22,12 +24,22 @@ namespace MatrixVector
 {
 void accumulate (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept;
 
+/** The same product for `rows` pairs of vectors at once, row r's x at
+    x + r xStride and its y at y + r yStride: Y += X W for a band layer's
+    positions, without a call per position. */
+void accumulateRows (const float* weights, int inputs, int outputs, const float* x, std::ptrdiff_t xStride, float* y,
+                     std::ptrdiff_t yStride, int rows) noexcept;
+
 /** The portable path, whatever the processor. */
 void accumulatePortable (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept;
+void accumulateRowsPortable (const float* weights, int inputs, int outputs, const float* x, std::ptrdiff_t xStride,
+                             float* y, std::ptrdiff_t yStride, int rows) noexcept;
 
-/** True where the AVX2 kernel runs (and accumulateAvx2 may be called). */
+/** True where the AVX2 kernel runs (and the Avx2 functions may be called). */
 bool hasAvx2() noexcept;
 
 /** The AVX2 + FMA kernel; only to be called where hasAvx2() is true. */
 void accumulateAvx2 (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept;
+void accumulateRowsAvx2 (const float* weights, int inputs, int outputs, const float* x, std::ptrdiff_t xStride,
+                         float* y, std::ptrdiff_t yStride, int rows) noexcept;
 } // namespace MatrixVector

@@ -68,9 +68,8 @@ void accumulateTail (const float* weights, int outputs, int first, const float* 
     }
     _mm256_maskstore_ps (y + first, mask, sums);
 }
-} // namespace
-
-void MatrixVector::accumulateAvx2 (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept
+/** y += x W for one pair of vectors. */
+void accumulateOne (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept
 {
     int used[inputBlock];
     // Blocks of inputs in ascending order keep every output's sum in ascending i.
@@ -107,14 +106,33 @@ void MatrixVector::accumulateAvx2 (const float* weights, int inputs, int outputs
             accumulateTail (block, outputs, first, xBlock, used, numUsed, y);
     }
 }
+} // namespace
+
+void MatrixVector::accumulateAvx2 (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept
+{
+    accumulateOne (weights, inputs, outputs, x, y);
+}
+
+void MatrixVector::accumulateRowsAvx2 (const float* weights, int inputs, int outputs, const float* x,
+                                       std::ptrdiff_t xStride, float* y, std::ptrdiff_t yStride, int rows) noexcept
+{
+    for (int r = 0; r < rows; ++r)
+        accumulateOne (weights, inputs, outputs, x + r * xStride, y + r * yStride);
+}
 
 #else
 
 // Built without AVX2 code generation (another processor family): hasAvx2()
-// is false there, and this stays the portable product.
+// is false there, and these stay the portable product.
 void MatrixVector::accumulateAvx2 (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept
 {
     accumulatePortable (weights, inputs, outputs, x, y);
+}
+
+void MatrixVector::accumulateRowsAvx2 (const float* weights, int inputs, int outputs, const float* x,
+                                       std::ptrdiff_t xStride, float* y, std::ptrdiff_t yStride, int rows) noexcept
+{
+    accumulateRowsPortable (weights, inputs, outputs, x, xStride, y, yStride, rows);
 }
 
 #endif
