@@ -50,12 +50,27 @@ void accumulatePortable (const float* weights, int inputs, int outputs, const fl
 {
     using Vector = Eigen::Matrix<float, Eigen::Dynamic, 1>;
     Eigen::Map<Vector> result (y, outputs);
+    const auto term = [&] (int i) {
+        return x[i] * Eigen::Map<const Vector> (weights + static_cast<std::ptrdiff_t> (i) * outputs, outputs);
+    };
+
+    // Four non-zero inputs per pass over y; the sum still takes them one
+    // after the other: (((y + x_a W_a) + x_b W_b) + x_c W_c) + x_d W_d.
+    int used[4] {};
+    int numUsed = 0;
     for (int i = 0; i < inputs; ++i)
     {
-        // y += x_i W(i, :)
-        if (x[i] != 0.0f)
-            result.noalias() += x[i] * Eigen::Map<const Vector> (weights + static_cast<std::ptrdiff_t> (i) * outputs, outputs);
+        if (x[i] == 0.0f)
+            continue;
+        used[numUsed++] = i;
+        if (numUsed == 4)
+        {
+            result = result + term (used[0]) + term (used[1]) + term (used[2]) + term (used[3]);
+            numUsed = 0;
+        }
     }
+    for (int k = 0; k < numUsed; ++k)
+        result += term (used[k]);
 }
 
 void accumulateRowsPortable (const float* weights, int inputs, int outputs, const float* x, std::ptrdiff_t xStride,
