@@ -6,6 +6,7 @@ size.
 
     bench/whole_chain_report.py BUILD_DIR [--out bench/results] [--repetitions 3]
                                 [--render-seconds 300] [--json existing.json]
+                                [--conditions "what else ran on the machine"]
 """
 import argparse
 import json
@@ -91,6 +92,7 @@ def main():
     parser.add_argument("--repetitions", type=int, default=3)
     parser.add_argument("--render-seconds", type=float, default=300.0)
     parser.add_argument("--json", help="use this benchmark output instead of running the benchmarks")
+    parser.add_argument("--conditions", help="a note on the machine's other load, written under the tables")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
 
@@ -137,7 +139,8 @@ def main():
     load = os.getloadavg() if hasattr(os, "getloadavg") else None
     context = report.get("context", {})
     lines += ["", f"Machine: {context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz"
-              + (f", load average {load[0]:.1f} while measuring" if load else "")]
+              + (f", load average {load[0]:.1f} while measuring" if load else "")
+              + (f". {args.conditions}" if args.conditions else "")]
     table = "\n".join(lines) + "\n"
     with open(os.path.join(args.out, "whole_chain.md"), "w") as f:
         f.write(table)
