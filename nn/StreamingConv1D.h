@@ -87,11 +87,12 @@ public:
     void setWeights (std::span<const float> values)
     {
         requireTensorSize (values, weightCount, "StreamingConv1D weights");
-        std::size_t index = 0; // (o x In + i) x K + t
-        for (int o = 0; o < Out; ++o)
-            for (int i = 0; i < In; ++i)
+        // Value (o x In + i) x K + t; written row by row of the kernels.
+        for (int i = 0; i < In; ++i)
+            for (int o = 0; o < Out; ++o)
                 for (int t = 0; t < K; ++t)
-                    kernels[static_cast<std::size_t> (K - 1 - t)](i, o) = values[index++];
+                    kernels[static_cast<std::size_t> (K - 1 - t)](i, o) =
+                        values[(static_cast<std::size_t> (o) * In + static_cast<std::size_t> (i)) * K + static_cast<std::size_t> (t)];
     }
 
     /** One value per output channel. Throws std::invalid_argument unless
