@@ -143,7 +143,9 @@ class MixtureMaker:
             if clip_mask is None:
                 continue
             if self.band_limit and rng.random() < self.band_limit:
-                sos = signal.butter(8, rng.uniform(3400, 7000), fs=RATE, output="sos")
+                # half of them at the edge of 8 kHz sampling (telephone and low-rate voices), half wider
+                cutoff = rng.uniform(3400, 4200) if rng.random() < 0.5 else rng.uniform(4200, 7000)
+                sos = signal.butter(10, cutoff, fs=RATE, output="sos")
                 clip = signal.sosfilt(sos, clip).astype(np.float32)
             gain = 10 ** (rng.uniform(-6, 6) / 20)
             if self.level_clips:

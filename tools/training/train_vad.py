@@ -113,7 +113,7 @@ def main():
                         "validated and exported")
     parser.add_argument("--quiet-weight", type=float, default=2.5,
                         help="loss weight of the frames of noise-, music- and silence-only sequences")
-    parser.add_argument("--band-limit", type=float, default=0.3, help="share of training clips low-passed at "
+    parser.add_argument("--band-limit", type=float, default=0.4, help="share of training clips low-passed at "
                         "3.4 to 7 kHz")
     parser.add_argument("--warm-start", nargs="?", const=os.path.join(REPO, "models", "weights"), metavar="DIR",
                         help="start from the weights in DIR (default: the committed weights)")
@@ -305,9 +305,9 @@ def export(model, args, figures, step, extra=None):
                  "training_minutes": minutes,
                  "mixtures": "%.0f s sequences from zero state: speech+noise -5..30 dB, noise, music, silence, "
                              "clean; synthetic noise from tools/training/noise.py; clips levelled to their own "
-                             "active level, then +-6 dB; %g of the clips low-passed at 3.4 to 7 kHz; false alarms "
-                             "weigh 1.3, on speech-free sequences %g" % (args.seconds, args.band_limit,
-                                                                         args.quiet_weight)},
+                             "active level, then +-6 dB; %g of the clips low-passed at 3.4 to 4.2 or 4.2 to 7 kHz; "
+                             "false alarms weigh 1.3, on speech-free sequences %g"
+                             % (args.seconds, args.band_limit, args.quiet_weight)},
         "labels": "10 ms stretches within %g dB of the clip's active level and %g dB above its noise floor, and "
                   "within %g dB of the track's active speech level; a frame is speech when a quarter of its newest "
                   "hop is; %d frames of hangover (tools/training/mixtures.py)"
