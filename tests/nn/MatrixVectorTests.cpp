@@ -135,3 +135,43 @@ TEST (MatrixVector, ZeroInputsAreSkippedNaNInputsAreNot)
             ASSERT_TRUE (std::isnan (v)) << path.name;
     }
 }
+
+// The row form is the single product once per row, on every path: rows read at
+// their strides (every other input row here) and written at theirs, the gaps
+// between them left alone.
+TEST (MatrixVector, RowsAreTheProductOncePerRow)
+{
+    using Rows = void (*) (const float*, int, int, const float*, std::ptrdiff_t, float*, std::ptrdiff_t, int) noexcept;
+    struct RowPath
+    {
+        const char* name;
+        Product single;
+        Rows rows;
+        bool available;
+    };
+    const std::vector<RowPath> rowPaths { { "dispatched", &MatrixVector::accumulate, &MatrixVector::accumulateRows, true },
+                                          { "portable", &MatrixVector::accumulatePortable,
+                                            &MatrixVector::accumulateRowsPortable, true },
+                                          { "avx2", &MatrixVector::accumulateAvx2, &MatrixVector::accumulateRowsAvx2,
+                                            MatrixVector::hasAvx2() } };
+
+    constexpr int inputs = 19, outputs = 24, rows = 5;
+    constexpr std::ptrdiff_t xStride = 2 * inputs, yStride = outputs + 3;
+    const auto weights = golden::generate (3, inputs * outputs, 0.5f);
+    auto x = golden::generate (4, rows * xStride, 1.0f);
+    for (std::size_t i = 0; i < x.size(); i += 4)
+        x[i] = 0.0f;
+    const auto start = golden::generate (5, rows * yStride, 1.0f);
+
+    for (const auto& path : rowPaths)
+    {
+        if (! path.available)
+            continue;
+        auto expected = start;
+        for (int r = 0; r < rows; ++r)
+            path.single (weights.data(), inputs, outputs, x.data() + r * xStride, expected.data() + r * yStride);
+        auto y = start;
+        path.rows (weights.data(), inputs, outputs, x.data(), xStride, y.data(), yStride, rows);
+        EXPECT_EQ (y, expected) << path.name;
+    }
+}
