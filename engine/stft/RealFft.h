@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "engine/stft/ComplexFft.h"
 
 #include <complex>
 #include <vector>
@@ -10,6 +10,8 @@
     parts, and one pass of twiddles separates the two halves again. About half
     the work of a complex transform of N points, which is what
     juce::dsp::FFT's real-only transforms run where no faster engine exists.
+    The half-size transform is ComplexFft, whose split real and imaginary
+    arrays this class fills and reads directly.
 
     Layout and scaling are those of juce::dsp::FFT's real-only transforms: the
     forward transform is unscaled and writes all N bins as interleaved (real,
@@ -35,7 +37,6 @@ private:
 
     int size;
     int half;
-    juce::dsp::FFT halfTransform;
+    ComplexFft halfTransform;
     std::vector<Complex> twiddles; // e^(-2 pi i k / N), k = 0 .. N / 2
-    std::vector<Complex> scratch;  // N / 2 points
 };

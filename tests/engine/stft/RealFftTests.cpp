@@ -1,5 +1,7 @@
 #include "engine/stft/RealFft.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,7 +38,7 @@ TEST (RealFft, ForwardMatchesTheDftAndJucesLayout)
         juce::dsp::FFT (order).performRealOnlyForwardTransform (juces.data(), false);
 
         // A direct DFT costs n^2: check a spread of bins on the large sizes.
-        const double tolerance = 2.0e-6 * std::sqrt ((double) n) * order;
+        const double tolerance = 2.0e-7 * std::sqrt ((double) n) * order;
         for (int k = 0; k < n; k += std::max (1, n / 64))
         {
             double re = 0.0, im = 0.0;
@@ -73,7 +75,7 @@ TEST (RealFft, InverseRestoresTheSignalFromTheLowerHalf)
         fft.performRealOnlyInverseTransform (data.data());
 
         for (int i = 0; i < n; ++i)
-            EXPECT_NEAR (data[(size_t) i], input[(size_t) i], 1.0e-5f) << i;
+            EXPECT_NEAR (data[(size_t) i], input[(size_t) i], 1.0e-6f) << i;
         for (int i = n; i < 2 * n; ++i)
             EXPECT_EQ (data[(size_t) i], 0.0f) << i;
     }
