@@ -1,6 +1,7 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -49,8 +50,8 @@ public:
 private:
     struct Pass
     {
-        int quarter;       // size of the sub-transforms this pass combines (radix 4) or half (radix 2)
-        int radix;         // 2 or 4
+        int quarter;        // points per sub-transform this pass combines
+        int radix;          // 2 or 4
         std::size_t offset; // of this pass's twiddles in the tables below
     };
 
