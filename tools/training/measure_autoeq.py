@@ -264,7 +264,9 @@ def plot(path, results, spectra, best_responses, reference):
     import matplotlib.pyplot as plt
     coloured = [i for i, r in enumerate(results) if r["colouring"] != "balanced-voice"]
     balanced = [i for i, r in enumerate(results) if r["colouring"] == "balanced-voice"]
-    best = max(coloured, key=lambda i: results[i]["deviation_in_db"] - results[i]["deviation_out_db"])
+    # Band-limited and synthetic voices aside: their missing high band dominates any picture of them.
+    usual = [i for i in coloured if not results[i]["speaker"].startswith(d.NOT_BALANCED)] or coloured
+    best = max(usual, key=lambda i: results[i]["deviation_in_db"] - results[i]["deviation_out_db"])
     typical = sorted(coloured, key=lambda i: results[i]["deviation_out_db"] / results[i]["deviation_in_db"])
     typical = typical[len(typical) // 2]
     calm = balanced[0]
