@@ -80,23 +80,12 @@ void runModule (benchmark::State& state, bool automatic)
     }
 
     static const auto source = BenchAudio::makeSecondOfSpeechLikeNoise (numChannels, sampleRate, 1);
-    juce::AudioBuffer<float> block (numChannels, blockSize);
-    for (auto _ : state)
-    {
-        for (int offset = 0; offset + blockSize <= source.getNumSamples(); offset += blockSize)
-        {
-            for (int c = 0; c < numChannels; ++c)
-                block.copyFrom (c, 0, source, c, offset, blockSize);
-            juce::dsp::AudioBlock<float> audio (block);
-            module.process (juce::dsp::ProcessContextReplacing<float> (audio));
-        }
+    std::vector<float> curve (2049);
+    BenchAudio::runSeconds (state, source, blockSize, [&] (const auto& context) {
+        module.process (context);
         // The ring has no reader here; keep it from filling up.
-        std::vector<float> curve (2049);
         while (host.state.correctionCurveFifo.pop (curve.data())) {}
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    }
-    state.counters["core_pct"] = benchmark::Counter ((double) state.iterations() / 100.0,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    });
 }
 
 void BM_EqualiserAutomaticSecond (benchmark::State& state) { runModule (state, true); }
