@@ -169,24 +169,23 @@ def biquad_db(b, a, f, rate=RATE):
     return 10 * torch.log10(power(b) / power(a))
 
 
+def _shelf_terms(freq, q, gain, rate):
+    """Terms both shelf designs share: A, A - 1, A + 1, cos(omega) and beta."""
+    A = torch.sqrt(torch.clamp(gain, min=1e-6))
+    omega = 2 * math.pi * torch.clamp(freq, min=2.0) / rate
+    return A, A - 1, A + 1, torch.cos(omega), torch.sin(omega) * torch.sqrt(A) / q
+
+
 def low_shelf(freq, q, gain, rate=RATE):
     """The equaliser's low shelf (gain linear), coefficients as the plug-in designs them."""
-    A = torch.sqrt(torch.clamp(gain, min=1e-6))
-    am, ap = A - 1, A + 1
-    omega = 2 * math.pi * torch.clamp(freq, min=2.0) / rate
-    coso = torch.cos(omega)
-    beta = torch.sin(omega) * torch.sqrt(A) / q
+    A, am, ap, coso, beta = _shelf_terms(freq, q, gain, rate)
     b = torch.stack([A * (ap - am * coso + beta), A * 2 * (am - ap * coso), A * (ap - am * coso - beta)], -1)
     a = torch.stack([ap + am * coso + beta, -2 * (am + ap * coso), ap + am * coso - beta], -1)
     return b, a
 
 
 def high_shelf(freq, q, gain, rate=RATE):
-    A = torch.sqrt(torch.clamp(gain, min=1e-6))
-    am, ap = A - 1, A + 1
-    omega = 2 * math.pi * torch.clamp(freq, min=2.0) / rate
-    coso = torch.cos(omega)
-    beta = torch.sin(omega) * torch.sqrt(A) / q
+    A, am, ap, coso, beta = _shelf_terms(freq, q, gain, rate)
     b = torch.stack([A * (ap + am * coso + beta), A * -2 * (am + ap * coso), A * (ap + am * coso - beta)], -1)
     a = torch.stack([ap - am * coso + beta, 2 * (am - ap * coso), ap - am * coso - beta], -1)
     return b, a
