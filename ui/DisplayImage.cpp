@@ -17,6 +17,23 @@ float displayScaleFor (const juce::Component* component)
     return scale < 1.0f ? 1.0f : juce::jmin (scale, 4.0f);
 }
 
+std::vector<juce::Point<int>> rescaleSteps (juce::Point<int> sourceSize, juce::Point<int> target)
+{
+    std::vector<juce::Point<int>> steps;
+    auto size = sourceSize;
+
+    while (size.x > 2 * target.x || size.y > 2 * target.y)
+    {
+        size = { juce::jmax (target.x, size.x / 2), juce::jmax (target.y, size.y / 2) };
+        steps.push_back (size);
+    }
+
+    if (size != target)
+        steps.push_back (target);
+
+    return steps;
+}
+
 juce::Image rescaleImageForDisplay (const juce::Image& source, int width, int height,
                                     const juce::Component* component)
 {
@@ -30,15 +47,9 @@ juce::Image rescaleImageForDisplay (const juce::Image& source, int width, int he
         return {};
 
     auto result = source.createCopy();
-    constexpr auto quality = juce::Graphics::mediumResamplingQuality;
 
-    // Each dimension halves while its half is still at least its target, else goes straight to it.
-    while (result.getWidth() > 2 * targetWidth || result.getHeight() > 2 * targetHeight)
-        result = result.rescaled (juce::jmax (targetWidth, result.getWidth() / 2),
-                                  juce::jmax (targetHeight, result.getHeight() / 2), quality);
-
-    if (result.getWidth() != targetWidth || result.getHeight() != targetHeight)
-        result = result.rescaled (targetWidth, targetHeight, quality);
+    for (const auto step : rescaleSteps ({ result.getWidth(), result.getHeight() }, { targetWidth, targetHeight }))
+        result = result.rescaled (step.x, step.y, juce::Graphics::mediumResamplingQuality);
 
     return result;
 }
