@@ -127,6 +127,26 @@ public:
             symbols[i]->drawWithin (g, { 24.0f + 56.0f * (float) i, 216.0f, 36.0f, 36.0f },
                                     juce::RectanglePlacement::centred, 1.0f);
 
+        // A menu as the look-and-feel draws it: compact rows, dark highlight bar, tick, separator.
+        const juce::Rectangle<int> menu (840, 206, 160, 64);
+        g.setColour (juce::Colours::black);
+        g.fillRect (menu);
+        struct Item { const char* text; bool separator, highlighted, ticked, subMenu; };
+        const Item items[] = { { "80 %", false, false, false, false }, { "100 %", false, true, true, false },
+                               { "", true, false, false, false }, { "More", false, false, false, true } };
+        int y = menu.getY() + 2;
+        for (const auto& item : items)
+        {
+            int width = 0, height = 0;
+            laf.getIdealPopupMenuItemSize (item.text, item.separator, 0, width, height);
+            height = juce::jmax (height + 2, item.separator ? 8 : 14);
+            laf.drawPopupMenuItem (g, { menu.getX() + 2, y, menu.getWidth() - 4, height }, item.separator, true,
+                                   item.highlighted, item.ticked, item.subMenu, item.text, {}, nullptr, nullptr);
+            y += height;
+        }
+        g.setColour (juce::Colours::white.withAlpha (0.6f));
+        g.drawRect (menu);
+
         g.setColour (white);
         g.setFont (juce::Font (14.0f));
         g.drawText ("Roboto Regular (default face): 0123456789 -23.0 LUFS", 24, 266, 460, 20,
@@ -134,7 +154,7 @@ public:
         g.setFont (medium);
         g.drawText ("Roboto Medium: Threshold -18.0 dB", 24, 288, 460, 20, juce::Justification::centredLeft);
         g.setFont (lightItalic);
-        g.drawText ("Roboto Light Italic: Ratio 3.0 : 1", 500, 266, 460, 20, juce::Justification::centredLeft);
+        g.drawText ("Roboto Light Italic: Ratio 3.0 : 1", 500, 288, 300, 20, juce::Justification::centredLeft);
     }
 
 private:
@@ -257,4 +277,14 @@ TEST (Resources, GalleryShowsEveryResource)
     for (const auto p : { juce::Point<int> (700, 40), { 1000, 380 }, { 10, 390 } })
         EXPECT_LT (uitest::pixel (image, p.x, p.y).getPerceivedBrightness(), 0.25f) << p.toString();
     uitest::saveScreenshot (gallery, "resource-gallery");
+
+    // An alert window as the look-and-feel makes it (taller, buttons lower, its fonts).
+    KelvarroLookandFeel laf;
+    std::unique_ptr<juce::AlertWindow> alert (laf.createAlertWindow (
+        "Reset all modules?", "The automatic settings start again from the signal.", "Reset", "Cancel", {},
+        juce::MessageBoxIconType::QuestionIcon, 2, nullptr));
+    alert->setLookAndFeel (&laf);
+    EXPECT_TRUE (uitest::hasContent (uitest::snapshot (*alert)));
+    uitest::saveScreenshot (*alert, "alert-window");
+    alert->setLookAndFeel (nullptr);
 }
