@@ -71,8 +71,21 @@ void KelvarroKnob::mouseUp (const MouseEvent& e)
 
 void KelvarroKnob::setLabelFonts()
 {
+    labelFontsSet = true;
     captionLabel.setFont (Font (13.0f, Font::plain));
     if (knobLookAndFeel.textBox != nullptr)
+        knobLookAndFeel.textBox->setFont (Font (13.0f, Font::plain));
+}
+
+void KelvarroKnob::lookAndFeelChanged()
+{
+    Slider::lookAndFeelChanged();
+
+    // The slider has just rebuilt its value box. When that happens behind the
+    // owner's back (another editor opening re-installs the desktop default,
+    // which reaches every open component), keep the value text the size the
+    // owner chose. Only a box made by our own look-and-feel is ours to touch.
+    if (labelFontsSet && &getLookAndFeel() == &knobLookAndFeel && knobLookAndFeel.textBox != nullptr)
         knobLookAndFeel.textBox->setFont (Font (13.0f, Font::plain));
 }
 

@@ -55,6 +55,8 @@ public:
     void attachToParameter (String parameterID, AudioProcessorValueTreeState& state);
 
     /** @internal */
+    void lookAndFeelChanged() override;
+    /** @internal */
     void enablementChanged() override;
     /** @internal */
     void startedDragging() override;
@@ -69,6 +71,7 @@ private:
 
     std::unique_ptr<AudioProcessorValueTreeState::SliderAttachment> parameterAttachment;
     bool dragInProgress = false;
+    bool labelFontsSet = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvarroKnob)
 };

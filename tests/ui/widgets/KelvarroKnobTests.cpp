@@ -62,6 +62,16 @@ TEST (KelvarroKnob, NewKnobBeforeItsUsersSettings)
     EXPECT_FLOAT_EQ (knob.captionLabel.getFont().getHeight(), 13.0f);
     EXPECT_FLOAT_EQ (box->getFont().getHeight(), 13.0f);
     EXPECT_FALSE (box->getFont().isBold());
+
+    // Another editor opening re-installs the desktop default look-and-feel,
+    // which rebuilds every open slider's value box: the size must survive.
+    juce::LookAndFeel_V4 other;
+    juce::LookAndFeel::setDefaultLookAndFeel (&other);
+    knob.sendLookAndFeelChange();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    ASSERT_NE (knob.knobLookAndFeel.textBox, nullptr);
+    EXPECT_EQ (knob.knobLookAndFeel.textBox->getParentComponent(), &knob);
+    EXPECT_FLOAT_EQ (knob.knobLookAndFeel.textBox->getFont().getHeight(), 13.0f);
 }
 
 TEST_F (BoundKnob, ClickJumpsToTheAngleInsideOneGesture)
