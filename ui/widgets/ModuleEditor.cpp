@@ -128,7 +128,11 @@ void ModuleEditor::timerCallback()
 {
     if (content == nullptr)
         return;
-    if (content->isEnabled() == enableSwitch.getToggleState())
+
+    // Compared with what the content should be, not with the switch alone, so
+    // a bypassed module with its switch on is not repainted on every tick.
+    const bool shouldBeEnabled = enableSwitch.getToggleState() && ! bypassed;
+    if (content->isEnabled() == shouldBeEnabled)
         return;
-    setContentEnabled (enableSwitch.getToggleState() && ! bypassed);
+    setContentEnabled (shouldBeEnabled);
 }

@@ -288,3 +288,31 @@ TEST (KelvarroKnobPixels, ValueArcOnlyWhileEnabled)
         EXPECT_TRUE (uitest::near (uitest::pixel (image, at (probe.start).x, at (probe.start).y), track)) << where;
     }
 }
+
+TEST (KelvarroKnobLookAndFeel, TextButtonsGetAFlatFaceOverAShadow)
+{
+    juce::KelvarroKnob knob;
+    juce::TextButton button;
+    const juce::Colour face (0xff2060a0);
+    const auto draw = [&] (int width, int height, bool down)
+    {
+        button.setSize (width, height);
+        juce::Image image (juce::Image::ARGB, 60, 20, true);
+        juce::Graphics g (image);
+        knob.knobLookAndFeel.drawButtonBackground (g, button, face, false, down);
+        return image;
+    };
+
+    auto image = draw (60, 20, false);
+    EXPECT_EQ (image.getPixelAt (2, 2), face);
+    EXPECT_EQ (image.getPixelAt (55, 15), face);
+    EXPECT_TRUE (uitest::near (image.getPixelAt (58, 18), juce::Colours::darkgrey.withAlpha ((juce::uint8) 0x80), 2));
+    EXPECT_EQ (image.getPixelAt (58, 1).getAlpha(), 0) << "the shadow starts 4 px down";
+
+    image = draw (60, 20, true);
+    EXPECT_EQ (image.getPixelAt (1, 1).getAlpha(), 0) << "the pressed face moves onto the shadow";
+    EXPECT_EQ (image.getPixelAt (57, 17), face);
+
+    image = draw (3, 3, false);
+    EXPECT_TRUE (! uitest::hasContent (image)) << "a 3 x 3 button shows nothing";
+}
