@@ -11,7 +11,7 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define QUELMIRA_COUNTS_ALLOCATIONS 0 // the sanitizers own malloc
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(realtime_sanitizer)
   #define QUELMIRA_COUNTS_ALLOCATIONS 0
  #endif
 #endif

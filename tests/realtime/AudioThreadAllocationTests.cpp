@@ -83,7 +83,6 @@ const AllowedSite allowedSites[] = {
     { "AutoEQAnalyzer", 4 * sizeof (float), "four-value side input of the band network, once per automatic-EQ frame" },
     { "GRULayer", 768 * sizeof (float), "recurrent layer temporaries, at most six per automatic-EQ frame" },
     { "IIR::Coefficients", 0, "new filter-coefficient objects when the automatic EQ redesigns a band" },
-    { "LoudnessMeter", 0, "new loudness-histogram entries in the meters" },
 };
 
 const AllowedSite* findAllowedSite (const std::vector<std::string>& stack, std::size_t size)
