@@ -47,7 +47,7 @@ using WrapperAllocationHostTest = HostFixture;
 
 TEST_F (WrapperAllocationHostTest, NothingInTheBundleAllocatesOnTheAudioThread)
 {
-    if (! QUELMIRA_COUNTS_ALLOCATIONS)
+    if (! QUELMIRA_COUNTS_ALLOCATIONS && ! QUELMIRA_REALTIME_SANITIZER)
         GTEST_SKIP() << "allocations are not counted under sanitizers";
     for (const int channels : { 1, 2 })
     {

@@ -19,6 +19,18 @@
  #define QUELMIRA_COUNTS_ALLOCATIONS 1
 #endif
 
+/** Under RealtimeSanitizer nothing is counted, but the allocation tests still
+    drive the audio paths: the sanitizer fails the run at any allocation, lock
+    or blocking call beneath the processor's nonblocking entry points. */
+#if defined(__has_feature)
+ #if __has_feature(realtime_sanitizer)
+  #define QUELMIRA_REALTIME_SANITIZER 1
+ #endif
+#endif
+#ifndef QUELMIRA_REALTIME_SANITIZER
+ #define QUELMIRA_REALTIME_SANITIZER 0
+#endif
+
 namespace AllocationCounter
 {
 void arm();

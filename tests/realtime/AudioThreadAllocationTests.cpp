@@ -51,7 +51,7 @@ struct Chain
 
 TEST (AudioThread, AllocatesNothingWithoutSpeech)
 {
-    if (! QUELMIRA_COUNTS_ALLOCATIONS)
+    if (! QUELMIRA_COUNTS_ALLOCATIONS && ! QUELMIRA_REALTIME_SANITIZER)
         GTEST_SKIP() << "allocations are not counted under sanitizers";
     for (int channels : { 1, 2 })
     {
@@ -109,7 +109,7 @@ std::string describe (const std::vector<std::string>& stack)
 // and redesigns. Only the allocations named above may happen.
 TEST (AudioThread, AllocatesOnlyAtAllowedSitesWithSpeech)
 {
-    if (! QUELMIRA_COUNTS_ALLOCATIONS)
+    if (! QUELMIRA_COUNTS_ALLOCATIONS && ! QUELMIRA_REALTIME_SANITIZER)
         GTEST_SKIP() << "allocations are not counted under sanitizers";
     for (int channels : { 1, 2 })
     {
