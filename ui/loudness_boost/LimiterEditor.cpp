@@ -3,12 +3,12 @@
 #include "ui/loudness_boost/LimiterEditorLayout.h"
 
 #if QUELMIRA_HAS_RESOURCES
- #include "BinaryData.h"
+#include "BinaryData.h"
 #endif
 
 namespace
 {
-const juce::Colour captionColour { 0xffcccccc };
+const juce::Colour captionColour{0xffcccccc};
 
 /** Normal, mouse-over and pressed colourings of a black icon. */
 void setIconImages (juce::RescaleImageButton& button, const char* resourceName)
@@ -37,8 +37,8 @@ void setIconImages (juce::RescaleImageButton& button, const char* resourceName)
 } // namespace
 
 LimiterEditor::LimiterEditor (LimiterState* state)
-    : visualizer (state),
-      limiterState (state)
+    : visualizer (state)
+    , limiterState (state)
 {
     auto& parameters = *limiterState->parameters;
     addAndMakeVisible (visualizer);
@@ -97,8 +97,8 @@ void LimiterEditor::updateMode()
 {
     const bool staticMode = staticModeValue->load (std::memory_order_relaxed) > 0.5f;
     gainKnob.setVisible (staticMode);
-    automaticModeLabel.setVisible (! staticMode);
-    freezeButton.setVisible (! staticMode);
+    automaticModeLabel.setVisible (!staticMode);
+    freezeButton.setVisible (!staticMode);
     automaticButton.setVisible (staticMode);
 }
 

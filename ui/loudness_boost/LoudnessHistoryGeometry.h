@@ -31,8 +31,8 @@ constexpr int hiddenDotMargin = 5;
     NaN counts as quieter than anything. */
 inline int loudnessToY (float loudness, int height) noexcept
 {
-    const float clamped = loudness > topLoudness ? topLoudness
-                        : (loudness >= bottomLoudness ? loudness : bottomLoudness);
+    const float clamped =
+        loudness > topLoudness ? topLoudness : (loudness >= bottomLoudness ? loudness : bottomLoudness);
     const float fraction = (clamped - bottomLoudness) / loudnessSpan;
     return (int) ((1.0 - (double) fraction) * (double) height);
 }

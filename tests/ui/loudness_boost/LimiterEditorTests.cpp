@@ -24,12 +24,12 @@ protected:
     /** Which of the four mode controls show: knob, label, Freeze, Automatic. */
     std::array<bool, 4> shown()
     {
-        return { panel->getGainKnob().isVisible(), panel->getAutomaticModeLabel().isVisible(),
-                 panel->getFreezeButton().isVisible(), panel->getAutomaticButton().isVisible() };
+        return {panel->getGainKnob().isVisible(), panel->getAutomaticModeLabel().isVisible(),
+                panel->getFreezeButton().isVisible(), panel->getAutomaticButton().isVisible()};
     }
 
-    static constexpr std::array<bool, 4> staticControls { true, false, false, true };
-    static constexpr std::array<bool, 4> automaticControls { false, true, true, false };
+    static constexpr std::array<bool, 4> staticControls{true, false, false, true};
+    static constexpr std::array<bool, 4> automaticControls{false, true, true, false};
 
     std::unique_ptr<LimiterEditor> panel;
 };
@@ -42,8 +42,12 @@ TEST_F (LoudnessBoostPanelTest, ShowsTheModesControlsBeforeTheFirstTickAndFollow
     EXPECT_EQ (panel->getGainKnob().captionLabel.getText(), juce::String ("Gain"));
     EXPECT_EQ (panel->getTimerInterval(), 80);
 
-    struct Row { float raw; std::array<bool, 4> controls; };
-    const Row rows[] = { { 0.0f, automaticControls }, { 1.0f, staticControls }, { 0.5f, automaticControls } };
+    struct Row
+    {
+        float raw;
+        std::array<bool, 4> controls;
+    };
+    const Row rows[] = {{0.0f, automaticControls}, {1.0f, staticControls}, {0.5f, automaticControls}};
     for (const auto& row : rows)
     {
         setRawStatic (row.raw);
@@ -63,6 +67,7 @@ TEST_F (LoudnessBoostPanelTest, FreezeCopiesTheGainInEffectAndAutomaticResumes)
     // Let the engine estimate a gain on speech, then freeze it.
     processSeconds (4.0);
     const float gainInEffect = shared().limiterState.currentGain.load();
+    ASSERT_GT (std::abs (gainInEffect), 1.0f) << "the engine should have estimated a gain on speech";
     shared().limiterState.gainChanged = false;
     uitest::GestureRecorder recorder (processor);
 
@@ -146,7 +151,8 @@ struct FramedPanel : juce::Component
         LimiterEditor& panel() { return static_cast<LimiterEditor&> (*content); }
     };
 
-    explicit FramedPanel (Quelmira2AudioProcessor& processor) : frame (processor)
+    explicit FramedPanel (Quelmira2AudioProcessor& processor)
+        : frame (processor)
     {
         addAndMakeVisible (frame);
         setSize (266, 343);
@@ -155,7 +161,8 @@ struct FramedPanel : juce::Component
 
     void paint (juce::Graphics& g) override
     {
-        g.drawImageAt (juce::ImageCache::getFromMemory (BinaryData::background_jpg, BinaryData::background_jpgSize), -760, -50);
+        g.drawImageAt (juce::ImageCache::getFromMemory (BinaryData::background_jpg, BinaryData::background_jpgSize),
+                       -760, -50);
     }
 
     Frame frame;

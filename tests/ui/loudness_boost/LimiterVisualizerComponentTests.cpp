@@ -23,10 +23,14 @@ protected:
 
 TEST (LoudnessGainText, OneDecimalFromTheStoredFloatWithItsSign)
 {
-    struct Row { float gain; const char* text; };
+    struct Row
+    {
+        float gain;
+        const char* text;
+    };
     const Row rows[] = {
-        { 2.37f, "Current Gain: 2.4dB" }, { -12.0f, "Current Gain: -12.0dB" }, { 0.0f, "Current Gain: 0.0dB" },
-        { -0.02f, "Current Gain: -0.0dB" }, { 2.35f, "Current Gain: 2.3dB" }, { 30.0f, "Current Gain: 30.0dB" },
+        {2.37f, "Current Gain: 2.4dB"},   {-12.0f, "Current Gain: -12.0dB"}, {0.0f, "Current Gain: 0.0dB"},
+        {-0.02f, "Current Gain: -0.0dB"}, {2.35f, "Current Gain: 2.3dB"},    {30.0f, "Current Gain: 30.0dB"},
     };
     for (const auto& row : rows)
         EXPECT_EQ (LimiterVisualizerComponent::gainText (row.gain), juce::String (row.text)) << row.gain;
@@ -45,7 +49,7 @@ TEST_F (LoudnessVisualizerTest, GainReadoutOnlyInAutomaticModeAndFreshOnEveryTic
     EXPECT_TRUE (label().getText().isEmpty());
 
     // Exactly 0.5 counts as automatic; the text follows the gain within the same call.
-    for (float raw : { 0.0f, 0.5f })
+    for (float raw : {0.0f, 0.5f})
     {
         setRawStatic (raw);
         visualizer->updateGainLabel();
@@ -63,8 +67,12 @@ TEST_F (LoudnessVisualizerTest, GainReadoutOnlyInAutomaticModeAndFreshOnEveryTic
 
 TEST_F (LoudnessVisualizerTest, GainLabelTakesTheBottomTwentyPixelsOrTheWholeHeight)
 {
-    struct Row { int h; juce::Rectangle<int> label; };
-    const Row rows[] = { { 192, { 0, 172, 228, 20 } }, { 20, { 0, 0, 228, 20 } }, { 12, { 0, 0, 228, 12 } }, { 0, { 0, 0, 228, 0 } } };
+    struct Row
+    {
+        int h;
+        juce::Rectangle<int> label;
+    };
+    const Row rows[] = {{192, {0, 172, 228, 20}}, {20, {0, 0, 228, 20}}, {12, {0, 0, 228, 12}}, {0, {0, 0, 228, 0}}};
     for (const auto& row : rows)
     {
         visualizer->setSize (228, row.h);
@@ -78,14 +86,16 @@ TEST_F (LoudnessVisualizerTest, OutlineDimsWhenAnAncestorIsDisabledAndTheBackgro
     juce::Component frame;
     frame.setSize (228, 192);
     frame.addAndMakeVisible (*visualizer);
-    for (bool enabled : { true, false })
+    for (bool enabled : {true, false})
     {
         frame.setEnabled (enabled);
         const auto image = uitest::snapshot (*visualizer);
         const auto outline = enabled ? juce::Colour (0xffb4b4b4) : juce::Colour (0xff787878);
         // Mid-edge on the left and the top, away from the rounded corners.
-        EXPECT_TRUE (uitest::near (uitest::pixel (image, 0, 96), outline)) << uitest::pixel (image, 0, 96).toDisplayString (true);
-        EXPECT_TRUE (uitest::near (uitest::pixel (image, 114, 0), outline)) << uitest::pixel (image, 114, 0).toDisplayString (true);
+        EXPECT_TRUE (uitest::near (uitest::pixel (image, 0, 96), outline))
+            << uitest::pixel (image, 0, 96).toDisplayString (true);
+        EXPECT_TRUE (uitest::near (uitest::pixel (image, 114, 0), outline))
+            << uitest::pixel (image, 114, 0).toDisplayString (true);
         EXPECT_TRUE (uitest::near (uitest::pixel (image, 10, 10), juce::Colours::black));
     }
     EXPECT_TRUE (visualizer->isOpaque());
