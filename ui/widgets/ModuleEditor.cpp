@@ -1,6 +1,6 @@
 #include "ui/widgets/ModuleEditor.h"
 
-#include "ui/widgets/PendingImageResize.h"
+#include "ui/ImageResize.h"
 
 #include <charconv>
 
