@@ -71,8 +71,8 @@ TEST_F (LoudnessBoostPanelTest, FreezeCopiesTheGainInEffectAndAutomaticResumes)
     shared().limiterState.gainChanged = false;
     uitest::GestureRecorder recorder (processor);
 
-    panel->getFreezeButton().triggerClick();
-    uitest::pump (20);
+    // The click handlers directly: pumping the message loop would let the panel's own timer tick.
+    panel->getFreezeButton().onClick();
     EXPECT_FLOAT_EQ (parameterValue ("loudness_static"), 1.0f);
     EXPECT_NEAR (parameterValue ("loudness_gain"), gainInEffect, 0.051f);
     EXPECT_TRUE (shared().limiterState.gainChanged);
@@ -85,8 +85,7 @@ TEST_F (LoudnessBoostPanelTest, FreezeCopiesTheGainInEffectAndAutomaticResumes)
     EXPECT_EQ (shown(), staticControls);
     EXPECT_FALSE (panel->getVisualizer().getGainLabel().isVisible());
 
-    panel->getAutomaticButton().triggerClick();
-    uitest::pump (20);
+    panel->getAutomaticButton().onClick();
     EXPECT_FLOAT_EQ (parameterValue ("loudness_static"), 0.0f);
     uitest::tick (*panel);
     EXPECT_EQ (shown(), automaticControls);
