@@ -66,6 +66,40 @@ TEST (RescaleImageButton, DrawsTheFittedImageAndHalfOpaqueWhileDisabled)
     }
 }
 
+TEST (RescaleImageButton, RasterisesAtTheDisplayScaleOfTheButton)
+{
+    // One-unit red and blue stripes, 66 units wide: at display scale 2 the 33 x 33
+    // target is rasterised at 66 x 66 px and the stripes stay sharp; at scale 1
+    // they blend into purple.
+    juce::Image striped (juce::Image::ARGB, 66, 66, true);
+    for (int x = 0; x < 66; ++x)
+        striped.clear ({ x, 0, 1, 66 }, x % 2 == 0 ? red : blue);
+    const juce::DrawableImage stripes (striped);
+
+    juce::Component outer, holder;
+    juce::RescaleImageButton button;
+    outer.setSize (80, 80);
+    outer.addAndMakeVisible (holder);
+    holder.setBounds (0, 0, 40, 40);
+    holder.addAndMakeVisible (button);
+    button.setBounds (0, 0, 40, 40);
+    button.buttonLookAndFeel.inset = 7.0f;
+    button.setDrawableImages (&stripes, &stripes, &stripes);
+
+    const auto isPurple = [] (juce::Colour c) { return c.getRed() > 60 && c.getBlue() > 60; };
+
+    holder.setTransform (juce::AffineTransform::scale (2.0f));
+    auto image = uitest::snapshot (outer);
+    const auto left = uitest::pixel (image, 30, 30), right = uitest::pixel (image, 31, 30);
+    EXPECT_FALSE (isPurple (left)) << left.toDisplayString (true);
+    EXPECT_FALSE (isPurple (right)) << right.toDisplayString (true);
+    EXPECT_NE (left.getRed() > 128, right.getRed() > 128) << "neighbouring stripes differ";
+
+    holder.setTransform ({});
+    image = uitest::snapshot (outer, 2.0f);
+    EXPECT_TRUE (isPurple (uitest::pixel (image, 30, 30)));
+}
+
 TEST (RescaleImageButton, TooSmallForItsInsetOrWithoutImagesDrawsNothing)
 {
     juce::RescaleImageButton button;
