@@ -53,6 +53,8 @@ TEST (KelvarroKnob, NewKnobBeforeItsUsersSettings)
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getParentComponent(), &knob) << "the pointer must name the knob's current value box";
     EXPECT_EQ (box->getBounds(), juce::Rectangle<int> (15, 34, 50, 12));
+    EXPECT_EQ (knob.knobLookAndFeel.getSliderLayout (knob).sliderBounds, juce::Rectangle<int> (0, 0, 80, 79))
+        << "the rotary area is the whole knob less its bottom pixel row";
     EXPECT_EQ (box->findColour (juce::Label::outlineColourId).getAlpha(), 0);
     bool self = true, children = true;
     box->getInterceptsMouseClicks (self, children);
