@@ -24,7 +24,7 @@ float gainToY (float gain, float minDb, float maxDb, float offsetDb, float heigh
 
 int toPixel (float coordinate) noexcept
 {
-    if (! std::isfinite (coordinate))
+    if (std::isnan (coordinate))
         return 0;
     constexpr float limit = 1.0e6f;
     return (int) juce::jlimit (-limit, limit, coordinate);

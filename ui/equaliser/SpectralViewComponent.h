@@ -26,7 +26,7 @@ float xToFrequency (float x, float minFrequency, float width) noexcept;
 float gainToY (float gain, float minDb, float maxDb, float offsetDb, float height) noexcept;
 
 /** A computed coordinate as a whole pixel, the fraction dropped toward zero.
-    Non-finite values give 0 and huge ones are limited, so no conversion is undefined. */
+    NaN gives 0 and huge or infinite values are limited to a million pixels, so no conversion is undefined. */
 int toPixel (float coordinate) noexcept;
 } // namespace SpectralAxes
 
