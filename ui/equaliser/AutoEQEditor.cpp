@@ -84,7 +84,7 @@ void AutoEQEditor::setStaticMode (bool shouldBeStatic)
 
 void AutoEQEditor::updateMode()
 {
-    const bool isStatic = isStaticMode (staticModeValue->load (std::memory_order_relaxed));
+    const bool isStatic = staticModeValue != nullptr && isStaticMode (staticModeValue->load (std::memory_order_relaxed));
 
     visualizer.gainCurve.staticMode = isStatic;
     visualizer.bandControls.setVisible (isStatic);

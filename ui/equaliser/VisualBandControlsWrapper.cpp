@@ -1,6 +1,7 @@
 #include "ui/equaliser/VisualBandControlsWrapper.h"
 
 #include "engine/equaliser/EQFilterType.h"
+#include "ui/DisplayImage.h"
 
 #include <array>
 #include <cmath>
@@ -123,7 +124,7 @@ void VisualBandControlsWrapper::VisualBandControl::updateIconPath()
     // Other filter types keep the icon they have.
     switch (eqState.bands[(size_t) band].type)
     {
-        case (int) EQFilterType::HighPass: iconPath = roundedIcon ({ { 0.0f, 1.0f }, { 0.5f, 0.0f }, { 1.0f, 0.0f } }); break;
+        case (int) EQFilterType::HighPass: createHandlePath (iconPath); break;
         case (int) EQFilterType::LowShelf: iconPath = roundedIcon ({ { 0.0f, 1.0f }, { 0.4f, 1.0f }, { 0.5f, 0.5f }, { 0.6f, 0.0f }, { 1.0f, 0.0f } }); break;
         case (int) EQFilterType::Peak: iconPath = roundedIcon ({ { 0.0f, 1.0f }, { 0.25f, 1.0f }, { 0.5f, 0.0f }, { 0.75f, 1.0f }, { 1.0f, 1.0f } }); break;
         case (int) EQFilterType::HighShelf: iconPath = roundedIcon ({ { 0.0f, 0.0f }, { 0.4f, 0.0f }, { 0.5f, 0.5f }, { 0.6f, 1.0f }, { 1.0f, 1.0f } }); break;
