@@ -33,7 +33,7 @@ TEST (Concurrency, EqualiserCurveReadsBandsWhileTheAudioThreadDesignsThem)
     // What automatic estimates do on the audio thread: new gains, a design per band.
     std::thread audio ([&] {
         juce::Random random (11);
-        while (running || designs < 2000)
+        while (running)
         {
             for (int b = 1; b <= 3; ++b)
             {
@@ -46,7 +46,8 @@ TEST (Concurrency, EqualiserCurveReadsBandsWhileTheAudioThreadDesignsThem)
         equaliser.updateBand (2);
     });
 
-    for (int tick = 0; tick < 3000; ++tick)
+    // Ticks until the audio thread has redesigned the bands many times meanwhile.
+    for (int tick = 0; tick < 300 || designs < 2000; ++tick)
         curve.updateFromProcessor();
     running = false;
     audio.join();
