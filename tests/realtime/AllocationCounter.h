@@ -31,6 +31,15 @@
  #define QUELMIRA_REALTIME_SANITIZER 0
 #endif
 
+/** glibc lets the executable replace malloc itself (forwarding to its
+    __libc_* entry points) and name the callers of an allocation. Elsewhere only
+    the C++ allocation functions are counted and no call stacks are recorded. */
+#if QUELMIRA_COUNTS_ALLOCATIONS && defined(__GLIBC__)
+ #define QUELMIRA_COUNTS_MALLOC 1
+#else
+ #define QUELMIRA_COUNTS_MALLOC 0
+#endif
+
 namespace AllocationCounter
 {
 void arm();

@@ -111,6 +111,9 @@ TEST (AudioThread, AllocatesOnlyAtAllowedSitesWithSpeech)
 {
     if (! QUELMIRA_COUNTS_ALLOCATIONS && ! QUELMIRA_REALTIME_SANITIZER)
         GTEST_SKIP() << "allocations are not counted under sanitizers";
+    if (! QUELMIRA_COUNTS_MALLOC)
+        GTEST_SKIP() << "telling the allowed sites apart needs the callers' names, which only glibc's backtrace "
+                        "and dladdr give here";
     for (int channels : { 1, 2 })
     {
         Chain chain (channels);
@@ -147,11 +150,14 @@ TEST (AllocationCounter, SeesStandardAndAlignedAllocations)
     AllocationCounter::arm();
     {
         std::vector<float> plain (1000);
+#if QUELMIRA_COUNTS_MALLOC
         void* volatile aligned = std::aligned_alloc (64, 4096); // volatile: keep the pair
         std::free (aligned);
+#endif
     }
     const auto sizes = AllocationCounter::disarm();
-    ASSERT_EQ (sizes.size(), 2u);
+    ASSERT_EQ (sizes.size(), QUELMIRA_COUNTS_MALLOC ? 2u : 1u);
     EXPECT_EQ (sizes[0], 4000u);
-    EXPECT_EQ (sizes[1], 4096u);
+    if (QUELMIRA_COUNTS_MALLOC)
+        EXPECT_EQ (sizes[1], 4096u);
 }
