@@ -80,13 +80,14 @@ void LoudnessMeter::reset() noexcept
     gatedBlockCount = 0;
     gatedPowerSum = 0.0;
     relativeGate = -70.0;
-    loudnessHistogram.clear();
+    loudnessHistogram.fill (0);
+    topKey = lowestKey - 1;
     shortTermLoudness = -300.0f;
     rangeLow = -300.0f;
     rangeHigh = -300.0f;
 }
 
-void LoudnessMeter::process (const juce::dsp::AudioBlock<const float>& block)
+void LoudnessMeter::process (const juce::dsp::AudioBlock<const float>& block) noexcept
 {
     const int n = juce::jmin ((int) block.getNumSamples(), measureBuffer.getNumSamples());
     const int channels = measureBuffer.getNumChannels();
@@ -134,7 +135,7 @@ void LoudnessMeter::process (const juce::dsp::AudioBlock<const float>& block)
     }
 }
 
-void LoudnessMeter::completeStep()
+void LoudnessMeter::completeStep() noexcept
 {
     const int channels = (int) stepSums.size();
     const int segment = ringIndex / stepsPerGatingInterval;
@@ -178,7 +179,7 @@ void LoudnessMeter::completeStep()
     stepFill = 0;
 }
 
-void LoudnessMeter::addGatingPoint (double power)
+void LoudnessMeter::addGatingPoint (double power) noexcept
 {
     // Not floored: zero power gives -inf and fails every test below.
     const double loudness = 10.0 * std::log10 (power) - 0.691;
@@ -192,45 +193,46 @@ void LoudnessMeter::addGatingPoint (double power)
         relativeGate = 10.0 * std::log10 (gatedPowerSum / gatedBlockCount) - 20.691;
     }
 
-    if (loudness > -100.0)
+    if (loudness > -100.0 && 10.0 * loudness < highestKey)
     {
         const double tenths = 10.0 * loudness;
         const int key = (int) (tenths > 0.0 ? tenths + 0.5 : tenths - 0.5);
-        ++loudnessHistogram[key];
+        ++countOf (key);
+        topKey = juce::jmax (topKey, key);
     }
 
-    if (! loudnessHistogram.empty() && loudnessHistogram.rbegin()->first * 0.1 > relativeGate)
+    if (topKey >= lowestKey && topKey * 0.1 > relativeGate)
         updatePercentiles();
 }
 
 void LoudnessMeter::updatePercentiles() noexcept
 {
     // The largest key lies above the gate, so the gated part is never empty.
-    const auto gated = loudnessHistogram.lower_bound ((int) (relativeGate * 10.0));
+    const int gated = juce::jmax (lowestKey, (int) (relativeGate * 10.0));
 
     double total = 0.0;
-    for (auto it = gated; it != loudnessHistogram.end(); ++it)
-        total += it->second;
+    for (int key = gated; key <= topKey; ++key)
+        total += countOf (key);
 
     // EBU Tech 3342: the range runs from the 10th to the 95th percentile.
     double running = 0.0;
-    for (auto it = gated; it != loudnessHistogram.end(); ++it)
+    for (int key = gated; key <= topKey; ++key)
     {
-        running += it->second;
+        running += countOf (key);
         if (running >= 0.1 * total)
         {
-            rangeLow = (float) (it->first * 0.1);
+            rangeLow = (float) (key * 0.1);
             break;
         }
     }
 
     running = 0.0;
-    for (auto it = loudnessHistogram.rbegin(); it != loudnessHistogram.rend(); ++it)
+    for (int key = topKey; key >= lowestKey; --key)
     {
-        running += it->second;
+        running += countOf (key);
         if (running >= 0.05 * total)
         {
-            rangeHigh = (float) (it->first * 0.1);
+            rangeHigh = (float) (key * 0.1);
             break;
         }
     }

@@ -4,7 +4,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <map>
+#include <array>
 #include <vector>
 
 /** ITU-R BS.1770 loudness with the EBU R128 short-term loudness (3 s window)
@@ -40,9 +40,8 @@ public:
         every measurement. */
     void prepare (double sampleRate, int numChannels, int maximumBlockSize, int rateHint);
 
-    /** Audio thread. Measures the block, which it leaves unchanged. Allocates
-        only a new histogram entry when a loudness value is met for the first time. */
-    void process (const juce::dsp::AudioBlock<const float>& block);
+    /** Audio thread. Measures the block, which it leaves unchanged. Never allocates. */
+    void process (const juce::dsp::AudioBlock<const float>& block) noexcept;
 
     /** Audio thread. Clears the measurements (windows, gate, histogram, readings). */
     void reset() noexcept;
@@ -53,8 +52,8 @@ public:
     float getLoudnessRange() const noexcept { return rangeHigh - rangeLow; }
 
 private:
-    void completeStep();
-    void addGatingPoint (double power);
+    void completeStep() noexcept;
+    void addGatingPoint (double power) noexcept;
     void updatePercentiles() noexcept;
 
     juce::AudioBuffer<float> measureBuffer;
@@ -82,7 +81,14 @@ private:
     int gatedBlockCount = 0;
     double gatedPowerSum = 0.0;
     double relativeGate = -70.0;
-    std::map<int, int> loudnessHistogram; // key: loudness in 0.1 LU, value: count
+    // Counts of the short-term values per 0.1 LU, from just under -100 LUFS
+    // (the lowest value entered) to +500 LUFS, above what a float signal can
+    // reach; a non-finite value is left out.
+    static constexpr int lowestKey = -1000;
+    static constexpr int highestKey = 5000;
+    std::array<int, highestKey - lowestKey + 1> loudnessHistogram {};
+    int topKey = lowestKey - 1; // the largest key counted; below lowestKey while empty
+    int& countOf (int key) noexcept { return loudnessHistogram[(size_t) (key - lowestKey)]; }
 
     float shortTermLoudness = -300.0f;
     float rangeLow = -300.0f;

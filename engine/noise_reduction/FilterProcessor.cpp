@@ -23,13 +23,12 @@ namespace
     }
 } // namespace
 
-FilterProcessor::FilterProcessor (NoiseReductionState& stateToUse) : state (&stateToUse)
-{
-    jassert (state->parameters != nullptr);
-    noiseReductionParam = state->parameters->getRawParameterValue ("noise_reduction");
-    bypassParam = state->parameters->getRawParameterValue ("bypass");
-    enabledParam = state->parameters->getRawParameterValue ("noise_reduction_enabled");
-    // Only magnitudes are scaled: resynthesis keeps each bin's own phase
+FilterProcessor::FilterProcessor (NoiseReductionState& stateToUse)
+    : amountParameter (*stateToUse.parameters, ParameterLayout::Param::noiseReduction),
+      bypassParameter (*stateToUse.parameters, ParameterLayout::Param::bypass),
+      enabledParameter (*stateToUse.parameters, ParameterLayout::Param::noiseReductionEnabled),
+      state (&stateToUse)
+{    // Only magnitudes are scaled: resynthesis keeps each bin's own phase
     // without computing it.
     magnitudeOnly = true;
 
@@ -81,9 +80,9 @@ void FilterProcessor::applyGains (float floor) noexcept
 */
 void FilterProcessor::processSpectrum()
 {
-    const float amount = noiseReductionParam->load (std::memory_order_relaxed);
-    const bool enabled = enabledParam->load (std::memory_order_relaxed) > 0.5f;
-    const bool bypassed = bypassParam->load (std::memory_order_relaxed) > 0.5f;
+    const float amount = amountParameter.get();
+    const bool enabled = enabledParameter.isOn();
+    const bool bypassed = bypassParameter.isOn();
     const auto& frame = history->getFrame (0);
 
     computeMeanMagnitude (frame, magnitudes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/processor/NoiseReductionState.h"
+#include "engine/processor/ParameterHandle.h"
 #include "engine/stft/STFTProcessor.h"
 #include "models/NoiseReductionNetwork.h"
 
@@ -24,7 +25,7 @@ namespace NoiseReduction
 class FilterProcessor : public STFTProcessor<float>
 {
 public:
-    /** Thread that creates the plug-in. Looks up "noise_reduction", "bypass"
+    /** Thread that creates the plug-in. Resolves "noise_reduction", "bypass"
         and "noise_reduction_enabled" in the record's parameter tree and builds
         the shared gain table if no instance has yet. */
     explicit FilterProcessor (NoiseReductionState& state);
@@ -34,9 +35,9 @@ public:
 
     /** Fixes the gain exponent: exp(ln((strength + 50) / 150) / 0.19) 11.5 + 0.5. */
     const float gainStrength = 60.0f;
-    std::atomic<float>* noiseReductionParam = nullptr; // amount, dB (0 .. 50)
-    std::atomic<float>* bypassParam = nullptr;
-    std::atomic<float>* enabledParam = nullptr;
+    ParameterHandle amountParameter; // dB (0 .. 50)
+    ParameterHandle bypassParameter;
+    ParameterHandle enabledParameter;
     /** Built anew by every preparation; empty before the first. */
     std::unique_ptr<NoiseReductionNetwork> network;
     std::vector<float> magnitudes;      // 334: mean magnitude over channels

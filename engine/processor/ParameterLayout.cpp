@@ -24,6 +24,14 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const Row& row)
 }
 } // namespace
 
+std::optional<Param> find (const juce::String& id) noexcept
+{
+    for (const auto& r : rows)
+        if (id == r.id)
+            return r.param;
+    return std::nullopt;
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout create()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;

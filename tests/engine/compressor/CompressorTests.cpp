@@ -65,16 +65,16 @@ TEST (CompressorCurve, SoftKneeAroundTheThreshold)
         { -19.0f, 0.75f }, { -10.0f, 7.5f }, { 0.0f, 15.0f },
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (c.input - Compressor::staticCurve (c.input, -20.0f, 2.0f, 4.0f), c.expectedReduction, 1e-5f)
+        EXPECT_NEAR (c.input - Dynamics::staticCurve (c.input, -20.0f, 2.0f, 4.0f), c.expectedReduction, 1e-5f)
             << c.input << " dB";
 }
 
 TEST (CompressorCurve, LevelIsTheMeanMagnitudeFlooredAtMinus90)
 {
-    EXPECT_NEAR (Compressor::levelDb (2.0 * 0.1, 2), -20.0f, 1e-4f);
-    EXPECT_NEAR (Compressor::levelDb (0.5 + 0.0, 2), 20.0f * std::log10 (0.25f), 1e-4f);
-    EXPECT_EQ (Compressor::levelDb (0.0, 2), -90.0f);
-    EXPECT_EQ (Compressor::levelDb (std::nan (""), 2), -90.0f);
+    EXPECT_NEAR (Dynamics::levelDb (2.0 * 0.1, 2), -20.0f, 1e-4f);
+    EXPECT_NEAR (Dynamics::levelDb (0.5 + 0.0, 2), 20.0f * std::log10 (0.25f), 1e-4f);
+    EXPECT_EQ (Dynamics::levelDb (0.0, 2), -90.0f);
+    EXPECT_EQ (Dynamics::levelDb (std::nan (""), 2), -90.0f);
 }
 
 TEST_F (CompressorModule, BindsTheDefaultParameters)

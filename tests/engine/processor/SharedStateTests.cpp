@@ -23,7 +23,7 @@ TEST (SharedState, StartsWithThePublishedDefaults)
     EXPECT_EQ (state.compressorState.estimatedRatio, 1.0f);
     EXPECT_EQ (state.compressorState.displayFloor, -80.0f);
     EXPECT_EQ (state.limiterState.inputLevel.load(), -80.0f);
-    EXPECT_EQ (state.limiterState.outputLevel.load(), -800.0f);
+    EXPECT_EQ (state.limiterState.outputLevel.load(), -80.0f);
     EXPECT_EQ (state.vadProbability, 0.0f);
     EXPECT_FALSE (state.isLoadingState);
     EXPECT_FALSE (state.limiterState.newLoudnessValue);
