@@ -74,7 +74,8 @@ private:
     /** The six parameters this listener follows, in registration order. */
     std::array<const ParameterHandle*, 6> listenedParameters() const noexcept
     {
-        return { &ratioParameter, &thresholdParameter, &kneeParameter, &attackParameter, &releaseParameter, &staticMode.parameter() };
+        return { &ratioParameter,  &thresholdParameter, &kneeParameter,
+                 &attackParameter, &releaseParameter,   &staticMode.parameter() };
     }
 
     CompressorState* state;

@@ -53,7 +53,8 @@ void CompressorProcessor::process (const juce::dsp::ProcessContextReplacing<floa
     }
 
     const bool active = bypassSource->load (std::memory_order_relaxed) < 0.5f && enabledParameter.isOn();
-    const bool estimating = active && staticParameter.isOff() && (double) state->vadProbability > SpeechGate::estimation;
+    const bool estimating =
+        active && staticParameter.isOff() && (double) state->vadProbability > SpeechGate::estimation;
     auto& block = context.getOutputBlock();
 
     if (! estimating || block.getNumChannels() == 0)
@@ -119,7 +120,8 @@ void CompressorProcessor::updateEstimate() noexcept
 
     // Mode: the most common level (the loudest wins a tie). Peak: the loudest
     // level met more than five times.
-    const auto modeBin = (int) (std::max_element (levelHistogram.begin(), levelHistogram.end()) - levelHistogram.begin());
+    const auto modeBin =
+        (int) (std::max_element (levelHistogram.begin(), levelHistogram.end()) - levelHistogram.begin());
     const float mode = (float) -modeBin;
     float peak = -80.0f;
     for (int i = 0; i < histogramBins; ++i)

@@ -29,10 +29,16 @@ float staticCurve (float levelDb, float thresholdDb, float kneeDb, float ratio) 
 float smoothingCoefficient (float timeMs, float sampleRate) noexcept;
 
 /** 10^(dB / 20). */
-inline float decibelsToGain (float db) noexcept { return std::exp (db * 0.115129254649702284f); }
+inline float decibelsToGain (float db) noexcept
+{
+    return std::exp (db * 0.115129254649702284f);
+}
 
 /** One step of a one-pole smoother with coefficient k: (1 - k) x + k y. */
-inline float smooth (float previous, float input, float k) noexcept { return (1.0f - k) * input + k * previous; }
+inline float smooth (float previous, float input, float k) noexcept
+{
+    return (1.0f - k) * input + k * previous;
+}
 
 /** Feed-forward gain computer: the static curve's reduction of each level,
     smoothed with the attack coefficient while it grows and the release

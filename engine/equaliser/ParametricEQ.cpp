@@ -74,8 +74,7 @@ ParametricEQ::~ParametricEQ()
 
 std::vector<EQBand> ParametricEQ::createBands() const
 {
-    auto makeBand = [] (const char* name, EQFilterType type, float frequency, float quality, float gain)
-    {
+    auto makeBand = [] (const char* name, EQFilterType type, float frequency, float quality, float gain) {
         EQBand band;
         band.name = name;
         band.colour = 0xFFFF0000;
@@ -151,21 +150,22 @@ std::optional<CoefficientMailbox::Set> ParametricEQ::design (const EQBand& band,
     std::array<float, 6> c {};
     switch (type)
     {
-        case EQFilterType::HighPass:  c = ArrayCoefficients::makeHighPass (rate, frequency, quality); break;
-        case EQFilterType::LowShelf:  c = ArrayCoefficients::makeLowShelf (rate, frequency, quality, gain); break;
-        case EQFilterType::Peak:      c = ArrayCoefficients::makePeakFilter (rate, frequency, quality, gain); break;
+        case EQFilterType::HighPass: c = ArrayCoefficients::makeHighPass (rate, frequency, quality); break;
+        case EQFilterType::LowShelf: c = ArrayCoefficients::makeLowShelf (rate, frequency, quality, gain); break;
+        case EQFilterType::Peak: c = ArrayCoefficients::makePeakFilter (rate, frequency, quality, gain); break;
         case EQFilterType::HighShelf: c = ArrayCoefficients::makeHighShelf (rate, frequency, quality, gain); break;
-        case EQFilterType::LowPass:   c = ArrayCoefficients::makeLowPass (rate, frequency, quality); break;
-        case EQFilterType::Notch:     c = ArrayCoefficients::makeNotch (rate, frequency, quality); break;
-        case EQFilterType::BandPass:  c = ArrayCoefficients::makeBandPass (rate, frequency, quality); break;
-        case EQFilterType::AllPass:   c = ArrayCoefficients::makeAllPass (rate, frequency, quality); break;
+        case EQFilterType::LowPass: c = ArrayCoefficients::makeLowPass (rate, frequency, quality); break;
+        case EQFilterType::Notch: c = ArrayCoefficients::makeNotch (rate, frequency, quality); break;
+        case EQFilterType::BandPass: c = ArrayCoefficients::makeBandPass (rate, frequency, quality); break;
+        case EQFilterType::AllPass: c = ArrayCoefficients::makeAllPass (rate, frequency, quality); break;
         case EQFilterType::Unity:
         default: return std::nullopt;
     }
 
     // Normalise by a0 as the framework's coefficient objects do (a0 of 0 gives zeros).
     const float a0Inverse = c[3] != 0.0f ? 1.0f / c[3] : 0.0f;
-    const CoefficientMailbox::Set set { c[0] * a0Inverse, c[1] * a0Inverse, c[2] * a0Inverse, c[4] * a0Inverse, c[5] * a0Inverse };
+    const CoefficientMailbox::Set set { c[0] * a0Inverse, c[1] * a0Inverse, c[2] * a0Inverse, c[4] * a0Inverse,
+                                        c[5] * a0Inverse };
     for (auto v : set)
         if (! std::isfinite (v))
             return std::nullopt;
@@ -245,8 +245,7 @@ void ParametricEQ::applySetting (const Setting& setting, float value) noexcept
             shown.gain = gain;
             break;
         }
-        case Field::makeUp:
-            break;
+        case Field::makeUp: break;
     }
 
     state->bandsChanged = true;

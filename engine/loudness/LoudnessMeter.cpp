@@ -57,7 +57,8 @@ void LoudnessMeter::prepare (double sampleRate, int numChannels, int maximumBloc
     stepCounter = 1;
 
     stepSums.assign ((size_t) numChannels, std::vector<double> ((size_t) ringLength, 0.0));
-    segmentSums.assign ((size_t) numChannels, std::vector<double> ((size_t) (ringLength / stepsPerGatingInterval), 0.0));
+    segmentSums.assign ((size_t) numChannels,
+                        std::vector<double> ((size_t) (ringLength / stepsPerGatingInterval), 0.0));
     shortTermMeanSquares.assign ((size_t) numChannels, 0.0);
 
     // BS.1770 weights the surround channels (index 3 and 4 of a 5-channel layout) by 1.41.

@@ -23,13 +23,12 @@ class LoudnessMeter
 {
 public:
     /** BS.1770 stage 1 at 48 kHz: the high shelf modelling the head. */
-    static constexpr SecondOrderIIRFilter::Coefficients shelfCoefficients48k {
-        1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585
-    };
+    static constexpr SecondOrderIIRFilter::Coefficients shelfCoefficients48k { 1.53512485958697, -2.69169618940638,
+                                                                               1.19839281085285, -1.69065929318241,
+                                                                               0.73248077421585 };
     /** BS.1770 stage 2 at 48 kHz: the RLB high-pass. */
-    static constexpr SecondOrderIIRFilter::Coefficients highPassCoefficients48k {
-        1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621
-    };
+    static constexpr SecondOrderIIRFilter::Coefficients highPassCoefficients48k { 1.0, -2.0, 1.0, -1.99004745483398,
+                                                                                  0.99007225036621 };
 
     /** Thread that creates the owner. Prepared for 44.1 kHz stereo until the
         owner is prepared. */

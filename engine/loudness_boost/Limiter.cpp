@@ -7,7 +7,9 @@
 using Param = ParameterLayout::Param;
 
 Limiter::Limiter (LimiterState& s)
-    : state (&s), gainParameter (*s.parameters, Param::loudnessGain), staticMode (*s.parameters, Param::loudnessStatic)
+    : state (&s),
+      gainParameter (*s.parameters, Param::loudnessGain),
+      staticMode (*s.parameters, Param::loudnessStatic)
 {
     gainParameter.addListener (*state->parameters, this);
     staticMode.parameter().addListener (*state->parameters, this);
@@ -33,7 +35,8 @@ void Limiter::prepare (double rate, int maximumBlockSize, int numChannels)
     sampleRate = (float) rate;
     boostGain.setGainLinear (targetGain);
     boostGain.setRampDurationSeconds (rampSeconds);
-    boostGain.prepare ({ rate, (juce::uint32) juce::jmax (0, maximumBlockSize), (juce::uint32) juce::jmax (0, numChannels) });
+    boostGain.prepare (
+        { rate, (juce::uint32) juce::jmax (0, maximumBlockSize), (juce::uint32) juce::jmax (0, numChannels) });
     updateCoefficients();
 }
 
@@ -58,8 +61,7 @@ void Limiter::parameterChanged (const juce::String& parameterID, float newValue)
     const auto which = ParameterLayout::find (parameterID);
     if (which == Param::loudnessStatic)
     {
-        staticMode.modeChanged (newValue, state->isLoadingState, [this]
-        {
+        staticMode.modeChanged (newValue, state->isLoadingState, [this] {
             // The user froze the automatic gain: hand it to the host as an edit.
             setAsOneEdit ({ { &gainParameter, getTargetGainDecibels() } });
             state->gainChanged = true;

@@ -59,7 +59,7 @@ private:
     LimiterState* state;
     ParameterHandle gainParameter;
     StaticMode staticMode;
-    juce::dsp::Gain<float> boostGain;  // audio and preparing thread only
+    juce::dsp::Gain<float> boostGain;         // audio and preparing thread only
     RelaxedAtomic<float> targetGain { 0.0f }; // linear
     RelaxedAtomic<float> sampleRate { 48000.0f };
     Dynamics::Coefficients coefficients;

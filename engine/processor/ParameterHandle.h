@@ -46,11 +46,13 @@ public:
     }
 
     /** Thread that creates the processor. Registers or removes a listener of this parameter. */
-    void addListener (juce::AudioProcessorValueTreeState& tree, juce::AudioProcessorValueTreeState::Listener* listener) const
+    void addListener (juce::AudioProcessorValueTreeState& tree,
+                      juce::AudioProcessorValueTreeState::Listener* listener) const
     {
         tree.addParameterListener (id(), listener);
     }
-    void removeListener (juce::AudioProcessorValueTreeState& tree, juce::AudioProcessorValueTreeState::Listener* listener) const
+    void removeListener (juce::AudioProcessorValueTreeState& tree,
+                         juce::AudioProcessorValueTreeState::Listener* listener) const
     {
         tree.removeParameterListener (id(), listener);
     }

@@ -11,8 +11,8 @@ enum class Kind
 {
     automatableSwitch,
     automatableFloat,
-    fixedFloat,  // not automatable
-    modeSwitch   // not automatable, meta
+    fixedFloat, // not automatable
+    modeSwitch  // not automatable, meta
 };
 
 /** The parameters by name, in host order: the index of each one's row. */
@@ -62,7 +62,8 @@ struct Row
 /** The 26 parameters in host order. The equaliser band gains are in decibels. */
 inline constexpr std::array<Row, numParameters> rows { {
     { Param::bypass, "bypass", "Bypass", Kind::automatableSwitch, 0, 1, 1, 0 },
-    { Param::noiseReductionEnabled, "noise_reduction_enabled", "Enable Noise Reduction", Kind::automatableSwitch, 0, 1, 1, 1 },
+    { Param::noiseReductionEnabled, "noise_reduction_enabled", "Enable Noise Reduction", Kind::automatableSwitch, 0, 1,
+      1, 1 },
     { Param::compressionEnabled, "compression_enabled", "Enable Compression", Kind::automatableSwitch, 0, 1, 1, 1 },
     { Param::eqEnabled, "eq_enabled", "Enable Equalizer", Kind::automatableSwitch, 0, 1, 1, 1 },
     { Param::limiterEnabled, "limiter_enabled", "Enable Loudness Boost", Kind::automatableSwitch, 0, 1, 1, 1 },
@@ -102,9 +103,15 @@ namespace detail
 static_assert (detail::rowsFollowTheirNames(), "every row stands at the index of its Param");
 
 /** The row of a parameter. */
-constexpr const Row& row (Param p) noexcept { return rows[(size_t) p]; }
+constexpr const Row& row (Param p) noexcept
+{
+    return rows[(size_t) p];
+}
 /** The string ID of a parameter, as hosts, states and editor attachments see it. */
-constexpr const char* idOf (Param p) noexcept { return row (p).id; }
+constexpr const char* idOf (Param p) noexcept
+{
+    return row (p).id;
+}
 /** The parameter with this string ID, if any. Any thread; not for the audio thread. */
 std::optional<Param> find (const juce::String& id) noexcept;
 

@@ -15,7 +15,8 @@ class StaticMode
 public:
     /** Thread that creates the processor. */
     StaticMode (juce::AudioProcessorValueTreeState& tree, ParameterLayout::Param modeParameter)
-        : handle (tree, modeParameter), isStatic (handle.isOn())
+        : handle (tree, modeParameter),
+          isStatic (handle.isOn())
     {
     }
 

@@ -9,14 +9,14 @@
     executable replaces the global allocation functions (and, on glibc, malloc
     and friends, which Eigen's aligned storage uses) to feed it. */
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define QUELMIRA_COUNTS_ALLOCATIONS 0 // the sanitizers own malloc
+#define QUELMIRA_COUNTS_ALLOCATIONS 0 // the sanitizers own malloc
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  #define QUELMIRA_COUNTS_ALLOCATIONS 0
- #endif
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUELMIRA_COUNTS_ALLOCATIONS 0
+#endif
 #endif
 #ifndef QUELMIRA_COUNTS_ALLOCATIONS
- #define QUELMIRA_COUNTS_ALLOCATIONS 1
+#define QUELMIRA_COUNTS_ALLOCATIONS 1
 #endif
 
 namespace AllocationCounter
