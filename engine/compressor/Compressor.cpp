@@ -87,8 +87,7 @@ void Compressor::parameterChanged (const juce::String& parameterID, float newVal
     const auto which = ParameterLayout::find (parameterID);
     if (which == Param::compressorStatic)
     {
-        staticMode.modeChanged (newValue, state->isLoadingState, [this]
-        {
+        staticMode.modeChanged (newValue, state->isLoadingState, [this] {
             // The user froze the automatic settings: hand them to the host as
             // one edit of both parameters.
             const float t = threshold, r = ratio;
@@ -102,31 +101,23 @@ void Compressor::parameterChanged (const juce::String& parameterID, float newVal
     if (! staticMode.parametersApply (state->isLoadingState))
         return;
 
-    switch (which.value_or (Param::bypass))
-    {
-        case Param::compressorRatio:
-            ratio = newValue;
-            updateMakeUp();
-            break;
-        case Param::compressorThreshold:
-            threshold = newValue;
-            updateMakeUp();
-            break;
-        case Param::compressorKnee:
-            knee = newValue;
-            updateMakeUp();
-            break;
-        case Param::compressorAttack:
-            attackMs = newValue;
-            updateCoefficients();
-            break;
-        case Param::compressorRelease:
-            releaseMs = newValue;
-            updateCoefficients();
-            break;
-        default:
-            return;
-    }
+    if (which == Param::compressorRatio)
+        ratio = newValue;
+    else if (which == Param::compressorThreshold)
+        threshold = newValue;
+    else if (which == Param::compressorKnee)
+        knee = newValue;
+    else if (which == Param::compressorAttack)
+        attackMs = newValue;
+    else if (which == Param::compressorRelease)
+        releaseMs = newValue;
+    else
+        return;
+
+    if (which == Param::compressorAttack || which == Param::compressorRelease)
+        updateCoefficients();
+    else
+        updateMakeUp();
     state->curveChanged = true;
 }
 
@@ -143,7 +134,8 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
     }
 }
 
-void Compressor::processChunk (const juce::dsp::AudioBlock<float>& block, const float* inputLevels, int firstIndex) noexcept
+void Compressor::processChunk (const juce::dsp::AudioBlock<float>& block, const float* inputLevels,
+                               int firstIndex) noexcept
 {
     const int numChannels = (int) block.getNumChannels();
     const int numSamples = juce::jmin ((int) block.getNumSamples(), maxChunk);

@@ -26,9 +26,11 @@ float AutoEQProcessor::frequencyFactorFor (double sampleRate) noexcept
 void AutoEQProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     parametricEQ.prepare (processSpec);
+    state->resetRings(); // before the analyser sizes its blocks from the ring
 
     analysedChannels = juce::jmin ((int) processSpec.numChannels, maxAnalysedChannels);
-    analyzer.prepare (FftSizes::forSampleRate (processSpec.sampleRate).autoEQ, analysedChannels, frequencyFactorFor (processSpec.sampleRate));
+    analyzer.prepare (FftSizes::forSampleRate (processSpec.sampleRate).autoEQ, analysedChannels,
+                      frequencyFactorFor (processSpec.sampleRate));
     latency = 0;
 }
 

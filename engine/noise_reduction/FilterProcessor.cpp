@@ -28,12 +28,29 @@ FilterProcessor::FilterProcessor (NoiseReductionState& stateToUse)
       bypassParameter (*stateToUse.parameters, ParameterLayout::Param::bypass),
       enabledParameter (*stateToUse.parameters, ParameterLayout::Param::noiseReductionEnabled),
       state (&stateToUse)
-{    // Only magnitudes are scaled: resynthesis keeps each bin's own phase
+{ // Only magnitudes are scaled: resynthesis keeps each bin's own phase
     // without computing it.
     magnitudeOnly = true;
 
     // Built here, off the audio thread, so no frame ever waits for it.
     getLsaGainTable();
+}
+
+void FilterProcessor::prepare (int fftSize, float overlap, int numChannelsToUse, int maxBlockSize)
+{
+    STFTProcessor<float>::prepare (fftSize, overlap, numChannelsToUse, maxBlockSize);
+    networkInput.assign ((size_t) numBands, 0.0f);
+    binGains.assign ((size_t) numBins, 0.0f);
+    magnitudes.assign ((size_t) numBins, 0.0f);
+    removedSpectrum.assign ((size_t) numBins, 0.0f);
+}
+
+void FilterProcessor::reset() noexcept
+{
+    if (network != nullptr)
+        network->reset();
+    std::fill (binGains.begin(), binGains.end(), 0.0f);
+    silentFrames = 0;
 }
 
 float FilterProcessor::frameEnergy() const noexcept

@@ -64,7 +64,6 @@ void Quelmira2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 {
     const auto rate = (float) sampleRate;
     sharedState.sampleRate = rate;
-    sharedState.autoEQState.correctionCurveFifo.reset (10, 2049);
     sharedState.autoEQState.sampleRate = rate;
     sharedState.compressorState.sampleRate = rate;
     sharedState.limiterState.sampleRate = rate;
@@ -137,7 +136,8 @@ void Quelmira2AudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
 {
     const bool bypassed = bypassParameter.isOn();
 
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) buffer.getNumChannels(), (size_t) numSamples);
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) buffer.getNumChannels(),
+                                        (size_t) numSamples);
     const juce::dsp::ProcessContextReplacing<float> context (block);
 
     vadProcessor.process (context);
@@ -149,14 +149,14 @@ void Quelmira2AudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
     sharedState.publishInputLoudness (measure (inputLoudnessMeter, context, metering));
 
     noiseReductionProcessor.process (context);
-    processFadingModules (buffer, numSamples, bypassed);
+    processFadingModules (context, buffer, numSamples, bypassed);
 
     sharedState.publishOutputLoudness (measure (outputLoudnessMeter, context, metering));
 }
 
 LoudnessReading Quelmira2AudioProcessor::measure (LUFSProcessor& meter,
-                                                               const juce::dsp::ProcessContextReplacing<float>& context,
-                                                               bool gateOpen) noexcept
+                                                  const juce::dsp::ProcessContextReplacing<float>& context,
+                                                  bool gateOpen) noexcept
 {
     if (! gateOpen)
         return SharedState::noMeasurement;
@@ -164,12 +164,12 @@ LoudnessReading Quelmira2AudioProcessor::measure (LUFSProcessor& meter,
     return { meter.getShortTermLoudness(), meter.getLoudnessRange() };
 }
 
-void Quelmira2AudioProcessor::processFadingModules (juce::AudioBuffer<float>& buffer, int numSamples, bool bypassed) noexcept
+void Quelmira2AudioProcessor::processFadingModules (const juce::dsp::ProcessContextReplacing<float>& context,
+                                                    juce::AudioBuffer<float>& buffer, int numSamples,
+                                                    bool bypassed) noexcept
 {
     // The noise reduction switches frame by frame, and overlap-add already
     // crossfades its frames; the three modules after it fade here.
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) buffer.getNumChannels(), (size_t) numSamples);
-    const juce::dsp::ProcessContextReplacing<float> context (block);
     const float wetTarget = bypassed ? 0.0f : 1.0f;
     if (dryBuffer.getNumChannels() < buffer.getNumChannels() || dryBuffer.getNumSamples() < numSamples)
         wetMix = wetTarget; // not prepared for this buffer: switch at once

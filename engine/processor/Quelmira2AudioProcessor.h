@@ -96,10 +96,11 @@ private:
     /** Audio thread. The meter's reading after it measured the sub-block, or
         "no measurement" when the gate is closed (the meter then pauses). */
     static LoudnessReading measure (LUFSProcessor& meter, const juce::dsp::ProcessContextReplacing<float>& context,
-                                                 bool gateOpen) noexcept;
+                                    bool gateOpen) noexcept;
     /** Audio thread. Runs the three fading modules on the sub-block, fading
         between their output and their input while "bypass" has just flipped. */
-    void processFadingModules (juce::AudioBuffer<float>& buffer, int numSamples, bool bypassed) noexcept;
+    void processFadingModules (const juce::dsp::ProcessContextReplacing<float>& context,
+                               juce::AudioBuffer<float>& buffer, int numSamples, bool bypassed) noexcept;
     void fadeFromDry (juce::AudioBuffer<float>& buffer, int numSamples, float target) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Quelmira2AudioProcessor)

@@ -89,14 +89,16 @@ TEST (SharedState, DamagedSettingsFileIsSetAsideBeforeTheStoreReadsIt)
     folder.createDirectory();
     const auto file = folder.getChildFile ("Quelmira2.settings");
 
-    file.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?><PROPERTIES><VALUE name="ui_scaling" val="3"/></PROPERTIES>)");
+    file.replaceWithText (
+        R"(<?xml version="1.0" encoding="UTF-8"?><PROPERTIES><VALUE name="ui_scaling" val="3"/></PROPERTIES>)");
     EXPECT_FALSE (UserSettingsFile::setAsideIfUnreadable (file));
     EXPECT_TRUE (file.existsAsFile());
 
     // Invalid UTF-8, and a processing instruction followed by text (which once
     // kept the XML reader busy forever).
-    const char invalidUtf8[] = "<?xml version=\"1.0\"?><PROPERTIES><VAL\xf5\xf5\xf5\xf5E name=\"ui_scaling\"/></PROPERTIES>";
-    const char endless[] = "<??><PROPERTIES><??>r";
+    const char invalidUtf8[] = "<?xml version=\"1.0\"?><PROPERTIES><VAL\xf5\xf5\xf5\xf5"
+                               "E name=\"ui_scaling\"/></PROPERTIES>";
+    const char endless[] = "<?\?><PROPERTIES><?\?>r";
     for (const juce::MemoryBlock& damaged : { juce::MemoryBlock (invalidUtf8, sizeof (invalidUtf8) - 1),
                                               juce::MemoryBlock (endless, sizeof (endless) - 1) })
     {
