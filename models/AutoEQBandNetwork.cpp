@@ -5,14 +5,15 @@
 
 AutoEQBandNetwork::AutoEQBandNetwork()
 {
-    loadAutoEQTensors ("band network", Weights::autoEQBandNetworkTensors(), {
-        { "inputConv.weights", 256 * 128, [this] (auto v) { inputConv.setWeights (v); } },
-        { "inputConv.bias", 256, [this] (auto v) { inputConv.setBias (v); } },
-        { "hiddenConv.weights", 256 * 256, [this] (auto v) { hiddenConv.setWeights (v); } },
-        { "hiddenConv.bias", 256, [this] (auto v) { hiddenConv.setBias (v); } },
-        { "outputConv.weights", 9 * 256, [this] (auto v) { outputConv.setWeights (v); } },
-        { "outputConv.bias", 9, [this] (auto v) { outputConv.setBias (v); } },
-    });
+    loadAutoEQTensors ("band network", Weights::autoEQBandNetworkTensors(),
+                       {
+                           { "inputConv.weights", 256 * 128, [this] (auto v) { inputConv.setWeights (v); } },
+                           { "inputConv.bias", 256, [this] (auto v) { inputConv.setBias (v); } },
+                           { "hiddenConv.weights", 256 * 256, [this] (auto v) { hiddenConv.setWeights (v); } },
+                           { "hiddenConv.bias", 256, [this] (auto v) { hiddenConv.setBias (v); } },
+                           { "outputConv.weights", 9 * 256, [this] (auto v) { outputConv.setWeights (v); } },
+                           { "outputConv.bias", 9, [this] (auto v) { outputConv.setBias (v); } },
+                       });
 }
 
 void AutoEQBandNetwork::forward (const float* bottleneck) noexcept

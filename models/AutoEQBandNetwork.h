@@ -46,6 +46,8 @@ public:
 
 private:
     /** Layers built with zero weights, for sharingWeightsOf to point elsewhere. */
-    struct Unloaded {};
+    struct Unloaded
+    {
+    };
     explicit AutoEQBandNetwork (Unloaded) {}
 };

@@ -71,7 +71,9 @@ public:
 
 private:
     /** Layers built with zero weights, for sharingWeightsOf to point elsewhere. */
-    struct Unloaded {};
+    struct Unloaded
+    {
+    };
     explicit AutoEQCurveNetwork (Unloaded) {}
     void loadWeights();
 };

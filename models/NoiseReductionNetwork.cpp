@@ -1,5 +1,7 @@
 #include "models/NoiseReductionNetwork.h"
 
+#include "models/TensorReader.h"
+
 #include "nn/ElementWise.h"
 #include "nn/MatrixVector.h"
 
@@ -11,34 +13,7 @@
 
 namespace
 {
-/** Hands out the tensors of a weight set in loading order, each checked by
-    name and decoded to exactly the count its layer copies. */
-class TensorReader
-{
-public:
-    explicit TensorReader (const Weights::TensorList& list) : tensors (list)
-    {
-        if (tensors.size != NoiseReductionNetwork::numTensors)
-            throw std::invalid_argument ("noise-reduction network: " + std::to_string (tensors.size)
-                                         + " weight tensors, expected "
-                                         + std::to_string (NoiseReductionNetwork::numTensors));
-    }
-
-    std::vector<float> next (const std::string& name, std::size_t numValues)
-    {
-        const auto& tensor = tensors[index++];
-        if (name != tensor.name)
-            throw std::invalid_argument ("noise-reduction network: tensor " + std::to_string (index) + " is "
-                                         + tensor.name + ", expected " + name);
-        return Weights::decodeTensor (tensor, (int) numValues);
-    }
-
-    bool finished() const noexcept { return index == tensors.size; }
-
-private:
-    const Weights::TensorList& tensors;
-    int index = 0;
-};
+using Weights::TensorReader;
 
 // A layer's weights, then its bias; the weights vector lives until the bias is set.
 template <typename Conv>
@@ -135,7 +110,7 @@ NoiseReductionNetwork::NoiseReductionNetwork (const Weights::TensorList& tensors
 
 void NoiseReductionNetwork::loadWeights (const Weights::TensorList& tensors)
 {
-    TensorReader reader (tensors);
+    TensorReader reader ("noise-reduction network", tensors, numTensors);
 
     loadConv (reader, "encoder1", encoder1.conv);
     loadConv (reader, "encoder2", encoder2.conv);
@@ -159,8 +134,7 @@ void NoiseReductionNetwork::loadWeights (const Weights::TensorList& tensors)
     loadBlock (reader, "block11", block11);
     loadBlock (reader, "block12", block12);
 
-    if (! reader.finished())
-        throw std::logic_error ("noise-reduction network: weight tensors left over");
+    reader.finish();
 }
 
 void NoiseReductionNetwork::forward (const float* bands) noexcept
@@ -207,7 +181,8 @@ void NoiseReductionNetwork::runEncoder() noexcept
     bandLayer<true> (encoder5, encoderInput5, encoderInput6.middleRows (1, 32));
 
     // flattened[16 p + c] = channel c of position p: the row-major 32 x 16 result.
-    bandLayer<false> (encoder6, encoderInput6, Eigen::Map<Eigen::Matrix<float, 32, 16, Eigen::RowMajor>> (flattened.data()));
+    bandLayer<false> (encoder6, encoderInput6,
+                      Eigen::Map<Eigen::Matrix<float, 32, 16, Eigen::RowMajor>> (flattened.data()));
 }
 
 void NoiseReductionNetwork::reset() noexcept

@@ -35,10 +35,9 @@
     Built with all 424 weight tensors on the thread that prepares the plug-in;
     forward and reset run on the audio thread and allocate nothing.
 
-    UNTRAINED: until trained weights are supplied, the compiled-in set is the
-    deterministic seeded set of tools/weights/make_untrained_weights.py (its
-    manifest says "untrained"). The masks it gives have the right shape and
-    range but remove no noise on purpose.
+    The compiled-in weights are the trained set in
+    models/weights/noise_reduction_network.f32; its manifest (the .json beside
+    it) records the trainer, seed, step and data they came from.
 */
 class NoiseReductionNetwork
 {
@@ -104,7 +103,9 @@ public:
 
 private:
     /** Layers built with zero weights, for sharingWeightsOf to point elsewhere. */
-    struct Unloaded {};
+    struct Unloaded
+    {
+    };
     explicit NoiseReductionNetwork (Unloaded) {}
     void loadWeights (const Weights::TensorList& tensors);
     void runEncoder() noexcept;

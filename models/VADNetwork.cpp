@@ -1,9 +1,10 @@
 #include "models/VADNetwork.h"
 
+#include "models/TensorReader.h"
+
 #include "nn/ElementWise.h"
 
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -14,16 +15,15 @@ namespace
 // Loading order, spelled as the weight manifest spells it.
 const std::vector<std::string>& tensorNames()
 {
-    static const std::vector<std::string> names = []
-    {
+    static const std::vector<std::string> names = [] {
         std::vector<std::string> list;
         for (const char* layer :
-             {"encoder1", "encoder2", "encoder3", "encoder4", "encoder5", "inputConv", "outputConv"})
-            for (const char* kind : {"weights", "bias"})
+             { "encoder1", "encoder2", "encoder3", "encoder4", "encoder5", "inputConv", "outputConv" })
+            for (const char* kind : { "weights", "bias" })
                 list.push_back (std::string (layer) + "." + kind);
         for (int block = 1; block <= 6; ++block)
-            for (const char* conv : {"branchInput", "branchDilated", "output"})
-                for (const char* kind : {"weights", "bias"})
+            for (const char* conv : { "branchInput", "branchDilated", "output" })
+                for (const char* kind : { "weights", "bias" })
                     list.push_back ("block" + std::to_string (block) + "." + conv + "." + kind);
         return list;
     }();
@@ -31,10 +31,7 @@ const std::vector<std::string>& tensorNames()
 }
 } // namespace
 
-VADNetwork::VADNetwork()
-    : VADNetwork (Weights::vadNetworkTensors())
-{
-}
+VADNetwork::VADNetwork() : VADNetwork (Weights::vadNetworkTensors()) {}
 
 VADNetwork::VADNetwork (const Weights::TensorList& tensors)
 {
@@ -48,26 +45,13 @@ const char* VADNetwork::tensorName (int index)
 
 void VADNetwork::load (const Weights::TensorList& tensors)
 {
-    if (tensors.size != numTensors)
-        throw std::invalid_argument ("voice-activity network: " + std::to_string (tensors.size) +
-                                     " weight tensors, expected " + std::to_string (numTensors));
-
     // One tensor at a time: decoded into a fresh vector, copied by the setter,
     // released before the next.
+    Weights::TensorReader reader ("voice-activity network", tensors, numTensors);
     int next = 0;
-    auto take = [&] (std::size_t count)
-    {
-        const auto& tensor = tensors[next];
-        const char* expected = tensorName (next);
-        if (std::strcmp (tensor.name, expected) != 0)
-            throw std::invalid_argument ("voice-activity network: tensor " + std::to_string (next + 1) + " is " +
-                                         tensor.name + ", expected " + expected);
-        ++next;
-        return Weights::decodeTensor (tensor, (int) count);
-    };
+    auto take = [&] (std::size_t count) { return reader.next (tensorName (next++), count); };
 
-    auto loadConv = [&] (auto& conv)
-    {
+    auto loadConv = [&] (auto& conv) {
         conv.setWeights (take (conv.weightCount));
         conv.setBias (take (conv.biasCount));
     };
@@ -81,8 +65,7 @@ void VADNetwork::load (const Weights::TensorList& tensors)
     // The output layer's tensors come before the blocks'.
     loadConv (outputConv);
 
-    auto loadBlock = [&] (auto& block)
-    {
+    auto loadBlock = [&] (auto& block) {
         using Block = std::remove_reference_t<decltype (block)>;
         using Branch = typename Block::Branch;
         block.setWeights (take (decltype (Branch::inputConv)::weightCount), Block::BranchInput);
@@ -99,6 +82,7 @@ void VADNetwork::load (const Weights::TensorList& tensors)
     loadBlock (block4);
     loadBlock (block5);
     loadBlock (block6);
+    reader.finish();
 }
 
 void VADNetwork::forward (const float* features) noexcept
@@ -155,7 +139,7 @@ void normalizeVADFeatures (float* features) noexcept
     {
         // v = ln x, floored at -14; NaN and both infinities count as the floor
         float v = std::log (features[i]);
-        if (v < floor || !std::isfinite (v))
+        if (v < floor || ! std::isfinite (v))
             v = floor;
         features[i] = (v - floor) / 14.0f;
     }

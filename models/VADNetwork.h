@@ -83,7 +83,9 @@ public:
 
 private:
     /** Layers built with zero weights, for sharingWeightsOf to point elsewhere. */
-    struct Unloaded {};
+    struct Unloaded
+    {
+    };
     explicit VADNetwork (Unloaded) {}
     void load (const Weights::TensorList& tensors);
 };

@@ -21,7 +21,7 @@ struct Tensor
     const char* name;          // e.g. "block3.branch5.dilated.weights"
     const char* const* pieces; // the base64 text, in order
     int numPieces;
-    int numValues;             // float32 values the joined text decodes to
+    int numValues; // float32 values the joined text decodes to
 };
 
 /** A network's tensors in the order its constructor loads them. */

@@ -38,9 +38,7 @@ public:
     static constexpr int inputChannels = In;
     static constexpr int outputChannels = Out;
 
-    BandConv1D()
-        : outputs (outputPositions, std::vector<float> (Out, 0.0f))
-        , zeroPad (In, 0.0f)
+    BandConv1D() : outputs (outputPositions, std::vector<float> (Out, 0.0f)), zeroPad (In, 0.0f)
     {
         outputPointers.reserve (outputPositions);
         for (auto& position : outputs)

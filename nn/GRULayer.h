@@ -36,19 +36,19 @@ public:
     using Kernel = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
     GRULayer()
-        : inputKernel (Kernel::Zero (In, gateRows))
-        , recurrentKernel (Kernel::Zero (H, gateRows))
-        , inputBias (Eigen::VectorXf (Eigen::VectorXf::Zero (gateRows)))
-        , recurrentBias (Eigen::VectorXf (Eigen::VectorXf::Zero (gateRows)))
-        , inputProjection (Eigen::VectorXf::Zero (gateRows))
-        , recurrentProjection (Eigen::VectorXf::Zero (gateRows))
-        , hiddenState (Eigen::VectorXf::Zero (H))
-        , updateGate (Eigen::VectorXf::Zero (H))
-        , resetGate (Eigen::VectorXf::Zero (H))
-        , candidate (Eigen::VectorXf::Zero (H))
-        , recurrentUpdate (Eigen::VectorXf::Zero (H))
-        , recurrentReset (Eigen::VectorXf::Zero (H))
-        , recurrentCandidate (Eigen::VectorXf::Zero (H))
+        : inputKernel (Kernel::Zero (In, gateRows)),
+          recurrentKernel (Kernel::Zero (H, gateRows)),
+          inputBias (Eigen::VectorXf (Eigen::VectorXf::Zero (gateRows))),
+          recurrentBias (Eigen::VectorXf (Eigen::VectorXf::Zero (gateRows))),
+          inputProjection (Eigen::VectorXf::Zero (gateRows)),
+          recurrentProjection (Eigen::VectorXf::Zero (gateRows)),
+          hiddenState (Eigen::VectorXf::Zero (H)),
+          updateGate (Eigen::VectorXf::Zero (H)),
+          resetGate (Eigen::VectorXf::Zero (H)),
+          candidate (Eigen::VectorXf::Zero (H)),
+          recurrentUpdate (Eigen::VectorXf::Zero (H)),
+          recurrentReset (Eigen::VectorXf::Zero (H)),
+          recurrentCandidate (Eigen::VectorXf::Zero (H))
     {
         reset();
     }

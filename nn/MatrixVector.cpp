@@ -3,8 +3,8 @@
 #include <Eigen/Core>
 
 #if defined(_MSC_VER) && ! defined(__clang__) && (defined(_M_X64) || defined(_M_AMD64))
- #include <immintrin.h>
- #include <intrin.h>
+#include <immintrin.h>
+#include <intrin.h>
 #endif
 
 namespace

@@ -6,7 +6,7 @@
 #include "nn/MatrixVector.h"
 
 #if defined(__AVX2__)
- #include <immintrin.h>
+#include <immintrin.h>
 
 namespace
 {

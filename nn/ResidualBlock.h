@@ -46,11 +46,11 @@ public:
     };
 
     ResidualBlock()
-        : branches (new Branch[Branches])
-        , concat (C, 0.0f)
-        , branchInputKernel (Kernel (Kernel::Zero (C, C)))
-        , branchInputBias (BranchRow (BranchRow::Zero (C)))
-        , branchInputOutput (BranchRow::Zero (C))
+        : branches (new Branch[Branches]),
+          concat (C, 0.0f),
+          branchInputKernel (Kernel (Kernel::Zero (C, C))),
+          branchInputBias (BranchRow (BranchRow::Zero (C))),
+          branchInputOutput (BranchRow::Zero (C))
     {
     }
 
@@ -179,8 +179,8 @@ private:
     Branch& branchAt (int branch)
     {
         if (branch < 0 || branch >= Branches)
-            throw std::out_of_range ("ResidualBlock branch " + std::to_string (branch) + " of " +
-                                     std::to_string (Branches));
+            throw std::out_of_range ("ResidualBlock branch " + std::to_string (branch) + " of "
+                                     + std::to_string (Branches));
         return branches[static_cast<std::size_t> (branch)];
     }
 };

@@ -18,8 +18,7 @@ public:
     static constexpr int positions = P;
     static constexpr int channels = C;
 
-    SequenceBuffer()
-        : data (P, std::vector<float> (C, 0.0f))
+    SequenceBuffer() : data (P, std::vector<float> (C, 0.0f))
     {
         pointers.reserve (P);
         for (auto& position : data)

@@ -38,10 +38,7 @@ public:
     using Kernel = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
     using Row = Eigen::Matrix<float, 1, Eigen::Dynamic>;
 
-    StreamingConv1D()
-        : state (History::Zero (2 * span, In))
-        , output (Row::Zero (Out))
-        , bias (Row (Row::Zero (Out)))
+    StreamingConv1D() : state (History::Zero (2 * span, In)), output (Row::Zero (Out)), bias (Row (Row::Zero (Out)))
     {
         for (auto& kernel : kernels.edit())
             kernel.setZero (In, Out);
@@ -94,7 +91,8 @@ public:
             for (int o = 0; o < Out; ++o)
                 for (int t = 0; t < K; ++t)
                     kernelsToFill[static_cast<std::size_t> (K - 1 - t)](i, o) =
-                        values[(static_cast<std::size_t> (o) * In + static_cast<std::size_t> (i)) * K + static_cast<std::size_t> (t)];
+                        values[(static_cast<std::size_t> (o) * In + static_cast<std::size_t> (i)) * K
+                               + static_cast<std::size_t> (t)];
     }
 
     /** One value per output channel. Throws std::invalid_argument unless

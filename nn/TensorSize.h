@@ -13,6 +13,6 @@
 inline void requireTensorSize (std::span<const float> values, std::size_t expected, const char* what)
 {
     if (values.size() != expected)
-        throw std::invalid_argument (std::string (what) + ": expected " + std::to_string (expected) + " values, got " +
-                                     std::to_string (values.size()));
+        throw std::invalid_argument (std::string (what) + ": expected " + std::to_string (expected) + " values, got "
+                                     + std::to_string (values.size()));
 }

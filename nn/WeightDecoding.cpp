@@ -47,8 +47,8 @@ void decodeBase64Floats (const std::string& text, std::vector<float>& values)
             break;
 
         // 24 bits = a:6 b:6 c:6 d:6, most significant first
-        const std::uint32_t group = (static_cast<std::uint32_t> (a) << 18) | (static_cast<std::uint32_t> (b) << 12) |
-                                    (static_cast<std::uint32_t> (c) << 6) | static_cast<std::uint32_t> (d);
+        const std::uint32_t group = (static_cast<std::uint32_t> (a) << 18) | (static_cast<std::uint32_t> (b) << 12)
+                                    | (static_cast<std::uint32_t> (c) << 6) | static_cast<std::uint32_t> (d);
         bytes[byteCount] = static_cast<unsigned char> (group >> 16);
         bytes[byteCount + 1] = static_cast<unsigned char> (group >> 8);
         bytes[byteCount + 2] = static_cast<unsigned char> (group);

@@ -34,8 +34,7 @@ std::vector<juce::Point<int>> rescaleSteps (juce::Point<int> sourceSize, juce::P
     return steps;
 }
 
-juce::Image rescaleImageForDisplay (const juce::Image& source, int width, int height,
-                                    const juce::Component* component)
+juce::Image rescaleImageForDisplay (const juce::Image& source, int width, int height, const juce::Component* component)
 {
     const float scale = displayScaleFor (component);
     const int targetWidth = (int) ((float) width * scale);

@@ -23,8 +23,7 @@ std::vector<juce::Point<int>> rescaleSteps (juce::Point<int> sourceSize, juce::P
 
     Returns an invalid image, and resamples nothing, when the source is invalid or when the box
     is less than one pixel wide or high (callers then draw nothing). Message thread. */
-juce::Image rescaleImageForDisplay (const juce::Image& source, int width, int height,
-                                    const juce::Component* component);
+juce::Image rescaleImageForDisplay (const juce::Image& source, int width, int height, const juce::Component* component);
 
 /** Replaces whatever `path` held with the drag-handle symbol: one open stroke from the
     bottom-left corner up to the middle of the top edge and on to the top-right corner, the corner

@@ -4,9 +4,9 @@
 
 EmbeddedTypefaces::EmbeddedTypefaces()
     : robotoLightItalicTypeface (juce::Typeface::createSystemTypefaceFor (
-          BinaryData::RobotoLightItalic_ttf, (size_t) BinaryData::RobotoLightItalic_ttfSize)),
-      robotoMediumTypeface (juce::Typeface::createSystemTypefaceFor (
-          BinaryData::RobotoMedium_ttf, (size_t) BinaryData::RobotoMedium_ttfSize))
+        BinaryData::RobotoLightItalic_ttf, (size_t) BinaryData::RobotoLightItalic_ttfSize)),
+      robotoMediumTypeface (juce::Typeface::createSystemTypefaceFor (BinaryData::RobotoMedium_ttf,
+                                                                     (size_t) BinaryData::RobotoMedium_ttfSize))
 {
 }
 

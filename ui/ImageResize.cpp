@@ -89,9 +89,12 @@ juce::Image resizeImageHighQuality (const juce::Image& source, int width, int he
                 float sum[4] = {};
                 for (const auto& tap : rowTaps[(size_t) y])
                     for (int c = 0; c < 4; ++c)
-                        sum[c] += tap.weight * horizontal[((size_t) tap.index * (size_t) width + (size_t) x) * 4 + (size_t) c];
+                        sum[c] += tap.weight
+                                  * horizontal[((size_t) tap.index * (size_t) width + (size_t) x) * 4 + (size_t) c];
 
-                const auto toByte = [] (float v, int limit) { return (juce::uint8) juce::jlimit (0, limit, juce::roundToInt (v)); };
+                const auto toByte = [] (float v, int limit) {
+                    return (juce::uint8) juce::jlimit (0, limit, juce::roundToInt (v));
+                };
                 const auto a = toByte (sum[0], 255);
                 // Rounding must not leave a premultiplied colour above its alpha.
                 auto* p = reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (x, y));

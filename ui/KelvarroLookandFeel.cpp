@@ -74,13 +74,13 @@ void KelvarroLookandFeel::drawTextEditorOutline (juce::Graphics& g, int width, i
     // Fixed colours, not the outline colour IDs; editors inside alert windows are outlined too.
     const bool focused = editor.hasKeyboardFocus (true) && ! editor.isReadOnly();
     g.setColour (juce::Colour (focused ? 0xfffafafa : 0xff969696));
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (0, width - 1), (float) juce::jmax (0, height - 1),
-                            8.0f, focused ? 2.0f : 1.0f);
+    g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (0, width - 1), (float) juce::jmax (0, height - 1), 8.0f,
+                            focused ? 2.0f : 1.0f);
 }
 
 //==============================================================================
-void KelvarroLookandFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown,
-                                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
+void KelvarroLookandFeel::drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX,
+                                        int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
 {
     // A box with the default look shows its cyan text along its bottom edge; a thin underline
     // in the outline colour and a small arrow in the button strip tell the user it opens a list.
@@ -96,8 +96,8 @@ void KelvarroLookandFeel::drawComboBox (juce::Graphics& g, int width, int height
         const float cx = arrowArea.getCentreX();
         const float cy = arrowArea.getBottom() - 6.0f;
         juce::Path arrow;
-        arrow.addTriangle (cx - size * 0.5f, cy - size * 0.25f, cx + size * 0.5f, cy - size * 0.25f,
-                           cx, cy + size * 0.25f);
+        arrow.addTriangle (cx - size * 0.5f, cy - size * 0.25f, cx + size * 0.5f, cy - size * 0.25f, cx,
+                           cy + size * 0.25f);
         g.setColour (outline.withMultipliedAlpha (box.isEnabled() ? 1.0f : 0.5f));
         g.fillPath (arrow);
     }

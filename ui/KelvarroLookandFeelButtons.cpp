@@ -30,9 +30,8 @@ void KelvarroLookandFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     if (flatLeft || flatRight || flatTop || flatBottom)
     {
         juce::Path path;
-        path.addRoundedRectangle (bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(),
-                                  cornerSize, cornerSize,
-                                  ! (flatLeft || flatTop), ! (flatRight || flatTop),
+        path.addRoundedRectangle (bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), cornerSize,
+                                  cornerSize, ! (flatLeft || flatTop), ! (flatRight || flatTop),
                                   ! (flatLeft || flatBottom), ! (flatRight || flatBottom));
         g.setColour (baseColour);
         g.fillPath (path);
@@ -54,8 +53,7 @@ void KelvarroLookandFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButto
     // A fixed 12 x 12 box and 12-high text, whatever the button's height.
     constexpr float boxSize = 12.0f;
     drawTickBox (g, button, 4.0f, ((float) button.getHeight() - boxSize) * 0.5f, boxSize, boxSize,
-                 button.getToggleState(), button.isEnabled(), shouldDrawButtonAsHighlighted,
-                 shouldDrawButtonAsDown);
+                 button.getToggleState(), button.isEnabled(), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 
     g.setColour (button.findColour (juce::ToggleButton::textColourId));
     g.setFont (12.0f);
@@ -63,8 +61,7 @@ void KelvarroLookandFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButto
     if (! button.isEnabled())
         g.setOpacity (0.5f);
 
-    g.drawFittedText (button.getButtonText(),
-                      button.getLocalBounds().withTrimmedLeft (22).withTrimmedRight (2),
+    g.drawFittedText (button.getButtonText(), button.getLocalBounds().withTrimmedLeft (22).withTrimmedRight (2),
                       juce::Justification::centredLeft, 10);
 }
 

@@ -146,12 +146,11 @@ void KelvarroLookandFeel::drawTableHeaderColumn (juce::Graphics& g, juce::TableH
     if ((columnFlags & sortFlags) != 0)
     {
         juce::Path arrow;
-        arrow.addTriangle (0.0f, 0.0f,
-                           0.5f, (columnFlags & juce::TableHeaderComponent::sortedForwards) != 0 ? -0.8f : 0.8f,
-                           1.0f, 0.0f);
+        arrow.addTriangle (0.0f, 0.0f, 0.5f,
+                           (columnFlags & juce::TableHeaderComponent::sortedForwards) != 0 ? -0.8f : 0.8f, 1.0f, 0.0f);
         g.setColour (juce::Colour (0xffffffff));
-        g.fillPath (arrow, arrow.getTransformToScaleToFit (area.removeFromRight (height / 2).reduced (2).toFloat(),
-                                                           true));
+        g.fillPath (arrow,
+                    arrow.getTransformToScaleToFit (area.removeFromRight (height / 2).reduced (2).toFloat(), true));
     }
 
     g.setColour (header.findColour (juce::TableHeaderComponent::textColourId));

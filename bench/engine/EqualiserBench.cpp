@@ -27,7 +27,7 @@ public:
     EqualiserHost()
     {
         state.parameters = &parameters;
-        state.correctionCurveFifo.reset (10, 2049);
+        state.resetRings();
         state.vadProbability = 0.9f;
     }
 
@@ -84,13 +84,21 @@ void runModule (benchmark::State& state, bool automatic)
     BenchAudio::runSeconds (state, source, blockSize, [&] (const auto& context) {
         module.process (context);
         // The ring has no reader here; keep it from filling up.
-        while (host.state.correctionCurveFifo.pop (curve.data())) {}
+        while (host.state.correctionCurveFifo.pop (curve.data()))
+        {
+        }
     });
 }
 
-void BM_EqualiserAutomaticSecond (benchmark::State& state) { runModule (state, true); }
+void BM_EqualiserAutomaticSecond (benchmark::State& state)
+{
+    runModule (state, true);
+}
 BENCHMARK (BM_EqualiserAutomaticSecond)->Unit (benchmark::kMillisecond);
 
-void BM_EqualiserStaticSecond (benchmark::State& state) { runModule (state, false); }
+void BM_EqualiserStaticSecond (benchmark::State& state)
+{
+    runModule (state, false);
+}
 BENCHMARK (BM_EqualiserStaticSecond)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -18,9 +18,9 @@
 #include <vector>
 
 #if defined(__linux__)
- #include <unistd.h>
+#include <unistd.h>
 
- #include <fstream>
+#include <fstream>
 #endif
 
 namespace
@@ -88,8 +88,12 @@ struct Track
         }
         auto& nr = processor.sharedState.noiseReductionState;
         std::vector<float> drained ((size_t) NoiseReductionState::spectrumBins);
-        while (nr.inputSpectrumFifo.pop (drained.data())) {}
-        while (nr.outputSpectrumFifo.pop (drained.data())) {}
+        while (nr.inputSpectrumFifo.pop (drained.data()))
+        {
+        }
+        while (nr.outputSpectrumFifo.pop (drained.data()))
+        {
+        }
     }
 
     Quelmira2AudioProcessor processor;
@@ -151,5 +155,12 @@ void manyInstances (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (manyInstances)->ArgName ("instances")->Arg (1)->Arg (8)->Arg (32)->Arg (64)
-    ->Iterations (2)->UseRealTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (manyInstances)
+    ->ArgName ("instances")
+    ->Arg (1)
+    ->Arg (8)
+    ->Arg (32)
+    ->Arg (64)
+    ->Iterations (2)
+    ->UseRealTime()
+    ->Unit (benchmark::kMillisecond);

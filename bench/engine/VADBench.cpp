@@ -25,18 +25,16 @@ void runSeconds (benchmark::State& state, Process&& process)
     BenchAudio::runSeconds (state, source, blockSize, std::forward<Process> (process));
 }
 
-const juce::dsp::ProcessSpec processSpec{sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels};
+const juce::dsp::ProcessSpec processSpec { sampleRate, (juce::uint32) blockSize, (juce::uint32) numChannels };
 
 void vadDetector (benchmark::State& state)
 {
     VADProcessor vad;
     vad.prepare (processSpec);
-    runSeconds (state,
-                [&] (const auto& context)
-                {
-                    vad.process (context);
-                    benchmark::DoNotOptimize (vad.analyzer.probability);
-                });
+    runSeconds (state, [&] (const auto& context) {
+        vad.process (context);
+        benchmark::DoNotOptimize (vad.analyzer.probability);
+    });
 }
 
 /** One analysis frame through the network (about 94 per second at 48 kHz). */
@@ -69,20 +67,18 @@ void vadWithDynamics (benchmark::State& state)
     processor.parameters.getParameter ("loudness_static")->setValueNotifyingHost (0.0f);
     auto& shared = processor.sharedState;
 
-    runSeconds (state,
-                [&] (const auto& context)
-                {
-                    processor.vadProcessor.process (context);
-                    // Speech all the time, so both meters and both estimators always run.
-                    shared.compressorState.vadProbability = 1.0f;
-                    shared.limiterState.vadProbability = 1.0f;
-                    processor.inputLoudnessMeter.process (context);
-                    processor.compressorProcessor.process (context);
-                    processor.limiterProcessor.process (context);
-                    processor.outputLoudnessMeter.process (context);
-                    shared.limiterState.outputLoudness = processor.outputLoudnessMeter.getShortTermLoudness();
-                    benchmark::DoNotOptimize (processor.vadProcessor.analyzer.probability);
-                });
+    runSeconds (state, [&] (const auto& context) {
+        processor.vadProcessor.process (context);
+        // Speech all the time, so both meters and both estimators always run.
+        shared.compressorState.vadProbability = 1.0f;
+        shared.limiterState.vadProbability = 1.0f;
+        processor.inputLoudnessMeter.process (context);
+        processor.compressorProcessor.process (context);
+        processor.limiterProcessor.process (context);
+        processor.outputLoudnessMeter.process (context);
+        shared.limiterState.outputLoudness = processor.outputLoudnessMeter.getShortTermLoudness();
+        benchmark::DoNotOptimize (processor.vadProcessor.analyzer.probability);
+    });
 }
 } // namespace
 

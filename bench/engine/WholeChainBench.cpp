@@ -17,13 +17,13 @@
 #include <vector>
 
 #if defined(__linux__)
- #include <unistd.h>
+#include <unistd.h>
 
- #include <fstream>
+#include <fstream>
 #endif
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
- #include <malloc.h>
- #define QUELMIRA_HAS_MALLINFO2 1
+#include <malloc.h>
+#define QUELMIRA_HAS_MALLINFO2 1
 #endif
 
 namespace
@@ -82,8 +82,12 @@ void chainPerSecond (benchmark::State& state)
             processor->processBlock (block, midi);
         }
         // The editor's share: keep the rings from filling up.
-        while (nrState.inputSpectrumFifo.pop (drained.data())) {}
-        while (nrState.outputSpectrumFifo.pop (drained.data())) {}
+        while (nrState.inputSpectrumFifo.pop (drained.data()))
+        {
+        }
+        while (nrState.outputSpectrumFifo.pop (drained.data()))
+        {
+        }
         benchmark::DoNotOptimize (block.getReadPointer (0));
     };
 

@@ -57,9 +57,9 @@ void matrixVector (benchmark::State& state)
         benchmark::DoNotOptimize (y.data());
         benchmark::ClobberMemory();
     }
-    state.counters["weights_GBps"] = benchmark::Counter (static_cast<double> (state.iterations()) * matrices * used * size *
-                                                             sizeof (float) * 1e-9,
-                                                         benchmark::Counter::kIsRate);
+    state.counters["weights_GBps"] =
+        benchmark::Counter (static_cast<double> (state.iterations()) * matrices * used * size * sizeof (float) * 1e-9,
+                            benchmark::Counter::kIsRate);
 }
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "engine/compressor/Compressor.h"
 
+#include "engine/processor/Gates.h"
+
 #include <cmath>
 
 namespace
@@ -10,38 +12,37 @@ void exchange (std::atomic<float>& target, float value) noexcept
 }
 } // namespace
 
-Compressor::Compressor (CompressorState& s) : state (&s)
+using Param = ParameterLayout::Param;
+
+Compressor::Compressor (CompressorState& s)
+    : state (&s),
+      ratioParameter (*s.parameters, Param::compressorRatio),
+      thresholdParameter (*s.parameters, Param::compressorThreshold),
+      kneeParameter (*s.parameters, Param::compressorKnee),
+      attackParameter (*s.parameters, Param::compressorAttack),
+      releaseParameter (*s.parameters, Param::compressorRelease),
+      staticMode (*s.parameters, Param::compressorStatic)
 {
-    jassert (state->parameters != nullptr);
-    auto& parameters = *state->parameters;
-    staticParam = parameters.getRawParameterValue ("compressor_static");
-    isStatic = staticParam->load() > 0.5f;
-    thresholdParameter = parameters.getParameter ("compressor_threshold");
-    ratioParameter = parameters.getParameter ("compressor_ratio");
+    for (auto* parameter : listenedParameters())
+        parameter->addListener (*state->parameters, this);
 }
 
 Compressor::~Compressor()
 {
-    for (auto* id : parameterIDs)
-        state->parameters->removeParameterListener (id, this);
+    for (auto* parameter : listenedParameters())
+        parameter->removeListener (*state->parameters, this);
 }
 
 void Compressor::bindParameters()
 {
-    auto& parameters = *state->parameters;
-    threshold = parameters.getRawParameterValue ("compressor_threshold")->load();
-    knee = parameters.getRawParameterValue ("compressor_knee")->load();
-    ratio = parameters.getRawParameterValue ("compressor_ratio")->load();
-    attackMs = parameters.getRawParameterValue ("compressor_attack")->load();
-    releaseMs = parameters.getRawParameterValue ("compressor_release")->load();
+    threshold = thresholdParameter.get();
+    knee = kneeParameter.get();
+    ratio = ratioParameter.get();
+    attackMs = attackParameter.get();
+    releaseMs = releaseParameter.get();
     updateCoefficients();
     updateMakeUp();
     state->curveChanged = true;
-}
-
-float Compressor::smoothingCoefficient (float timeMs, float rate) noexcept
-{
-    return (float) std::exp (-1.0 / ((double) timeMs * (double) rate * 0.001));
 }
 
 void Compressor::setSampleRate (float newSampleRate) noexcept
@@ -51,10 +52,7 @@ void Compressor::setSampleRate (float newSampleRate) noexcept
 
 void Compressor::updateCoefficients() noexcept
 {
-    const float rate = sampleRate;
-    attackCoefficient = smoothingCoefficient (attackMs, rate);
-    releaseCoefficient = smoothingCoefficient (releaseMs, rate);
-    meterCoefficient = smoothingCoefficient (meterTimeMs, rate);
+    coefficients.update (attackMs, releaseMs, meterTimeMs, sampleRate);
 }
 
 void Compressor::updateMakeUp() noexcept
@@ -63,12 +61,12 @@ void Compressor::updateMakeUp() noexcept
     const float t = threshold, r = ratio;
     const float db = 0.5f * (-12.0f - ((-12.0f - t) / r + t));
     makeUpDb = db;
-    makeUpGain = decibelsToGain (db);
+    makeUpGain = Dynamics::decibelsToGain (db);
 }
 
 void Compressor::setThreshold (float thresholdDb) noexcept
 {
-    if (isStatic)
+    if (staticMode.isOn())
         return;
     threshold = thresholdDb;
     updateMakeUp();
@@ -77,7 +75,7 @@ void Compressor::setThreshold (float thresholdDb) noexcept
 
 void Compressor::setRatio (float newRatio) noexcept
 {
-    if (isStatic)
+    if (staticMode.isOn())
         return;
     ratio = newRatio;
     updateMakeUp();
@@ -86,93 +84,41 @@ void Compressor::setRatio (float newRatio) noexcept
 
 void Compressor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (parameterID == "compressor_static")
+    const auto which = ParameterLayout::find (parameterID);
+    if (which == Param::compressorStatic)
     {
-        if (! isStatic && ! state->isLoadingState && newValue > 0.5f)
-        {
+        staticMode.modeChanged (newValue, state->isLoadingState, [this] {
             // The user froze the automatic settings: hand them to the host as
             // one edit of both parameters.
             const float t = threshold, r = ratio;
-            thresholdParameter->beginChangeGesture();
-            ratioParameter->beginChangeGesture();
-            thresholdParameter->setValueNotifyingHost (thresholdParameter->convertTo0to1 (t));
-            ratioParameter->setValueNotifyingHost (ratioParameter->convertTo0to1 (r));
-            thresholdParameter->endChangeGesture();
-            ratioParameter->endChangeGesture();
+            setAsOneEdit ({ { &thresholdParameter, t }, { &ratioParameter, r } });
             state->curveChanged = true;
-        }
-        isStatic = newValue > 0.5f;
+        });
         return;
     }
 
     // In automatic mode the estimate owns the settings, except while a state loads.
-    if (staticParam->load() < 0.5f && ! state->isLoadingState)
+    if (! staticMode.parametersApply (state->isLoadingState))
         return;
 
-    if (parameterID == "compressor_ratio")
-    {
+    if (which == Param::compressorRatio)
         ratio = newValue;
-        updateMakeUp();
-    }
-    else if (parameterID == "compressor_threshold")
-    {
+    else if (which == Param::compressorThreshold)
         threshold = newValue;
-        updateMakeUp();
-    }
-    else if (parameterID == "compressor_knee")
-    {
+    else if (which == Param::compressorKnee)
         knee = newValue;
-        updateMakeUp();
-    }
-    else if (parameterID == "compressor_attack")
-    {
+    else if (which == Param::compressorAttack)
         attackMs = newValue;
-        updateCoefficients();
-    }
-    else if (parameterID == "compressor_release")
-    {
+    else if (which == Param::compressorRelease)
         releaseMs = newValue;
-        updateCoefficients();
-    }
     else
-    {
         return;
-    }
+
+    if (which == Param::compressorAttack || which == Param::compressorRelease)
+        updateCoefficients();
+    else
+        updateMakeUp();
     state->curveChanged = true;
-}
-
-float Compressor::levelDb (double sumOfMagnitudes, int numChannels) noexcept
-{
-    const double mean = sumOfMagnitudes / numChannels;
-    const float level = 20.0f * std::log10 ((float) (mean + 1e-8));
-    return level > -90.0f ? level : -90.0f; // NaN too
-}
-
-float Compressor::staticCurve (float level, float t, float w, float r) noexcept
-{
-    const float d = level - t;
-    if (2.0f * d < -w)
-        return level;
-    if (2.0f * d > w || w <= 0.0f)
-        return t + d / r;
-    // Quadratic knee joining the two lines over the knee width.
-    const float x = d + w / 2.0f;
-    return level + (1.0f / r - 1.0f) * x * x / (2.0f * w);
-}
-
-void Compressor::measureLevels (const juce::dsp::AudioBlock<float>& block, float* levels) noexcept
-{
-    const int numChannels = (int) block.getNumChannels();
-    const int numSamples = juce::jmin ((int) block.getNumSamples(), maxChunk);
-    double magnitudes[maxChunk] {};
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const auto* channel = block.getChannelPointer ((size_t) c);
-        for (int n = 0; n < numSamples; ++n)
-            magnitudes[n] += std::abs (channel[n]);
-    }
-    for (int n = 0; n < numSamples; ++n)
-        levels[n] = levelDb (magnitudes[n], numChannels);
 }
 
 void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
@@ -183,12 +129,13 @@ void Compressor::process (const juce::dsp::ProcessContextReplacing<float>& conte
     for (int start = 0; start < numSamples; start += maxChunk)
     {
         const auto chunk = block.getSubBlock ((size_t) start, (size_t) juce::jmin (maxChunk, numSamples - start));
-        measureLevels (chunk, levels);
+        Dynamics::measureLevels (chunk, levels);
         processChunk (chunk, levels, start);
     }
 }
 
-void Compressor::processChunk (const juce::dsp::AudioBlock<float>& block, const float* inputLevels, int firstIndex) noexcept
+void Compressor::processChunk (const juce::dsp::AudioBlock<float>& block, const float* inputLevels,
+                               int firstIndex) noexcept
 {
     const int numChannels = (int) block.getNumChannels();
     const int numSamples = juce::jmin ((int) block.getNumSamples(), maxChunk);
@@ -196,21 +143,18 @@ void Compressor::processChunk (const juce::dsp::AudioBlock<float>& block, const 
         return;
 
     // One consistent set of settings per call.
-    const float t = threshold, w = knee, r = ratio;
-    const float attack = attackCoefficient, release = releaseCoefficient, meter = meterCoefficient;
+    const auto settings = coefficients.settings (threshold, knee, ratio);
+    const float meter = coefficients.meter;
     const float makeUp = makeUpGain;
-    const bool speech = state->vadProbability > 0.75f;
+    const bool speech = state->vadProbability > SpeechGate::metering;
 
     for (int n = 0; n < numSamples; ++n)
     {
         const float level = inputLevels[n];
-        inputLevelDb = (1.0f - meter) * level + meter * inputLevelDb;
+        inputLevelDb = Dynamics::smooth (inputLevelDb, level, meter);
+        const float gainReductionDb = gainComputer.next (level, settings);
 
-        const float reduction = level - staticCurve (level, t, w, r);
-        const float a = gainReductionDb > reduction ? release : attack;
-        gainReductionDb = (1.0f - a) * reduction + a * gainReductionDb;
-
-        const float gain = decibelsToGain (-gainReductionDb);
+        const float gain = Dynamics::decibelsToGain (-gainReductionDb);
         double compressed = 0.0;
         for (int c = 0; c < numChannels; ++c)
         {
@@ -219,13 +163,13 @@ void Compressor::processChunk (const juce::dsp::AudioBlock<float>& block, const 
             compressed += std::abs (channel[n]);
             channel[n] *= makeUp;
         }
-        outputLevelDb = (1.0f - meter) * levelDb (compressed, numChannels) + meter * outputLevelDb;
+        outputLevelDb = Dynamics::smooth (outputLevelDb, Dynamics::levelDb (compressed, numChannels), meter);
 
-        if ((firstIndex + n) % 128 == 0)
+        if ((firstIndex + n) % Metering::publishInterval == 0)
         {
             exchange (state->gainReduction, gainReductionDb);
-            exchange (state->inputLevel, speech ? inputLevelDb : -80.0f);
-            exchange (state->outputLevel, speech ? outputLevelDb : -80.0f);
+            exchange (state->inputLevel, speech ? inputLevelDb : Metering::noMeasurement);
+            exchange (state->outputLevel, speech ? outputLevelDb : Metering::noMeasurement);
         }
     }
 }

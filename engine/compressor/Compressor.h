@@ -1,11 +1,15 @@
 #pragma once
 
+#include "engine/dynamics/GainComputer.h"
 #include "engine/processor/CompressorState.h"
+#include "engine/processor/ParameterHandle.h"
 #include "engine/processor/RelaxedAtomic.h"
+#include "engine/processor/StaticMode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <cmath>
 
 /** Feed-forward compressor working in dB: a per-sample level (mean absolute
@@ -22,15 +26,11 @@
 class Compressor : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    /** The parameters this listener follows, in registration order. */
-    static constexpr const char* parameterIDs[] = { "compressor_ratio", "compressor_threshold", "compressor_knee",
-                                                    "compressor_attack", "compressor_release", "compressor_static" };
-
     /** Thread that creates the processor. Placeholder settings until
-        bindParameters(); the owner registers this object as listener of the
-        six compressor parameters (see parameterIDs). */
+        bindParameters(); registers this object as listener of the six
+        compressor parameters. */
     explicit Compressor (CompressorState& state);
-    /** Removes the parameter listeners that the owner registered. */
+    /** Removes the parameter listeners. */
     ~Compressor() override;
 
     /** Thread that creates the processor. Reads threshold, knee, ratio, attack
@@ -60,48 +60,39 @@ public:
     void processChunk (const juce::dsp::AudioBlock<float>& chunk, const float* inputLevels, int firstIndex) noexcept;
 
     /** Samples per chunk whose levels are measured ahead. */
-    static constexpr int maxChunk = 64;
-    /** Audio thread. levelDb of each sample of a block of at most maxChunk samples. */
-    static void measureLevels (const juce::dsp::AudioBlock<float>& block, float* levels) noexcept;
-
-    /** The output level of the static curve (before make-up) for an input
-        level, with the given settings (dB). */
-    static float staticCurve (float levelDb, float thresholdDb, float kneeDb, float ratio) noexcept;
-    /** Per-sample level in dB: mean absolute value over the channels, floored at -90 dB. */
-    static float levelDb (double sumOfMagnitudes, int numChannels) noexcept;
-    /** 10^(dB / 20). */
-    static float decibelsToGain (float db) noexcept { return std::exp (db * 0.115129254649702284f); }
-    /** One-pole coefficient for a time constant in ms. */
-    static float smoothingCoefficient (float timeMs, float sampleRate) noexcept;
+    static constexpr int maxChunk = Dynamics::maxChunk;
 
     float getThreshold() const noexcept { return threshold; }
     float getRatio() const noexcept { return ratio; }
     float getKnee() const noexcept { return knee; }
     float getMakeUpDb() const noexcept { return makeUpDb; }
-    float getGainReductionDb() const noexcept { return gainReductionDb; }
-    float getAttackCoefficient() const noexcept { return attackCoefficient; }
-    float getReleaseCoefficient() const noexcept { return releaseCoefficient; }
+    float getGainReductionDb() const noexcept { return gainComputer.getReductionDb(); }
+    float getAttackCoefficient() const noexcept { return coefficients.attack; }
+    float getReleaseCoefficient() const noexcept { return coefficients.release; }
 
 private:
+    /** The six parameters this listener follows, in registration order. */
+    std::array<const ParameterHandle*, 6> listenedParameters() const noexcept
+    {
+        return { &ratioParameter,  &thresholdParameter, &kneeParameter,
+                 &attackParameter, &releaseParameter,   &staticMode.parameter() };
+    }
+
     CompressorState* state;
+    ParameterHandle ratioParameter, thresholdParameter, kneeParameter, attackParameter, releaseParameter;
+    StaticMode staticMode;
     RelaxedAtomic<float> threshold { 0.0f };
     RelaxedAtomic<float> knee { 5.0f };
     RelaxedAtomic<float> ratio { 5.0f };
     RelaxedAtomic<float> attackMs { 50.0f };
     RelaxedAtomic<float> releaseMs { 50.0f };
     RelaxedAtomic<float> sampleRate { 48000.0f };
-    RelaxedAtomic<float> attackCoefficient { 1.0f };
-    RelaxedAtomic<float> releaseCoefficient { 1.0f };
+    Dynamics::Coefficients coefficients;
     // Audio thread only.
-    float gainReductionDb = 0.0f;
+    Dynamics::GainComputer gainComputer;
     float inputLevelDb = -80.0f;
     float outputLevelDb = -80.0f;
     const float meterTimeMs = 120.0f;
-    RelaxedAtomic<float> meterCoefficient { 1.0f };
     RelaxedAtomic<float> makeUpGain { 1.0f };
     RelaxedAtomic<float> makeUpDb { 0.0f };
-    std::atomic<float>* staticParam = nullptr;
-    RelaxedAtomic<bool> isStatic { false };
-    juce::RangedAudioParameter* thresholdParameter = nullptr;
-    juce::RangedAudioParameter* ratioParameter = nullptr;
 };

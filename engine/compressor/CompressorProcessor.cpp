@@ -1,18 +1,20 @@
 #include "engine/compressor/CompressorProcessor.h"
 
+#include "engine/processor/Gates.h"
+
 #include <algorithm>
 #include <cmath>
 
-CompressorProcessor::CompressorProcessor (CompressorState& s) : state (&s), compressor (s)
-{
-    auto& parameters = *state->parameters;
-    for (auto* id : Compressor::parameterIDs)
-        parameters.addParameterListener (id, &compressor);
-    compressor.bindParameters();
+using Param = ParameterLayout::Param;
 
-    bypassParam = parameters.getRawParameterValue ("bypass");
-    enabledParam = parameters.getRawParameterValue ("compression_enabled");
-    staticParam = parameters.getRawParameterValue ("compressor_static");
+CompressorProcessor::CompressorProcessor (CompressorState& s)
+    : state (&s),
+      compressor (s),
+      bypassSource (ParameterHandle (*s.parameters, Param::bypass).raw()),
+      enabledParameter (*s.parameters, Param::compressionEnabled),
+      staticParameter (*s.parameters, Param::compressorStatic)
+{
+    compressor.bindParameters();
 }
 
 void CompressorProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
@@ -21,7 +23,7 @@ void CompressorProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
     compressor.setSampleRate (rate);
     compressor.updateCoefficients();
     compressor.updateMakeUp();
-    levelSmoothingCoefficient = Compressor::smoothingCoefficient (levelSmoothingMs, rate);
+    levelSmoothingCoefficient = Dynamics::smoothingCoefficient (levelSmoothingMs, rate);
     // 128 samples at 48 kHz, the same time span at other rates.
     decimation = juce::jmax (1, (int) (processSpec.sampleRate * 128.0 / 48000.0));
 }
@@ -35,7 +37,7 @@ void CompressorProcessor::reset() noexcept
     binHistoryWrite = 0;
     levelHistogram.fill (0.0f);
 
-    if (staticParam->load() < 0.5f)
+    if (staticParameter.isOff())
     {
         compressor.setThreshold (-15.0f);
         compressor.setRatio (1.0f);
@@ -50,8 +52,9 @@ void CompressorProcessor::process (const juce::dsp::ProcessContextReplacing<floa
         state->resetRequested = false;
     }
 
-    const bool active = bypassParam->load() < 0.5f && enabledParam->load() > 0.5f;
-    const bool estimating = active && staticParam->load() < 0.5f && (double) state->vadProbability > 0.8;
+    const bool active = bypassSource->load (std::memory_order_relaxed) < 0.5f && enabledParameter.isOn();
+    const bool estimating =
+        active && staticParameter.isOff() && (double) state->vadProbability > SpeechGate::estimation;
     auto& block = context.getOutputBlock();
 
     if (! estimating || block.getNumChannels() == 0)
@@ -69,12 +72,12 @@ void CompressorProcessor::process (const juce::dsp::ProcessContextReplacing<floa
     {
         const int count = juce::jmin (Compressor::maxChunk, numSamples - start);
         const auto chunk = block.getSubBlock ((size_t) start, (size_t) count);
-        Compressor::measureLevels (chunk, levels);
+        Dynamics::measureLevels (chunk, levels);
 
         for (int n = 0; n < count; ++n)
         {
             ++sampleCounter;
-            smoothedLevelDb = (1.0f - k) * levels[n] + k * smoothedLevelDb;
+            smoothedLevelDb = Dynamics::smooth (smoothedLevelDb, levels[n], k);
 
             // ">=": a preparation for a lower rate may leave the counter above
             // the new period; "==" would then wait for the int to wrap around.
@@ -117,7 +120,8 @@ void CompressorProcessor::updateEstimate() noexcept
 
     // Mode: the most common level (the loudest wins a tie). Peak: the loudest
     // level met more than five times.
-    const auto modeBin = (int) (std::max_element (levelHistogram.begin(), levelHistogram.end()) - levelHistogram.begin());
+    const auto modeBin =
+        (int) (std::max_element (levelHistogram.begin(), levelHistogram.end()) - levelHistogram.begin());
     const float mode = (float) -modeBin;
     float peak = -80.0f;
     for (int i = 0; i < histogramBins; ++i)

@@ -2,6 +2,7 @@
 
 #include "engine/compressor/Compressor.h"
 #include "engine/processor/CompressorState.h"
+#include "engine/processor/ParameterHandle.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -23,7 +24,7 @@ public:
     static constexpr int histogramBins = 80;
     static constexpr int binHistorySize = 4096;
 
-    /** Thread that creates the processor. Registers the compressor's listeners. */
+    /** Thread that creates the processor. Builds the compressor, which follows its parameters. */
     explicit CompressorProcessor (CompressorState& state);
 
     /** Preparing thread. Keeps the statistics. */
@@ -43,7 +44,7 @@ public:
 
     /** Thread that creates the processor. The flag this module's bypass follows
         in place of the "bypass" parameter (the plug-in's fade to the dry signal). */
-    void setBypassSource (std::atomic<float>* source) noexcept { bypassParam = source; }
+    void setBypassSource (std::atomic<float>* source) noexcept { bypassSource = source; }
 
 private:
     CompressorState* state;
@@ -58,9 +59,9 @@ private:
     int binHistoryLength = binHistorySize;
     float ratioEstimate = 1.0f;
 
-    std::atomic<float>* bypassParam = nullptr;
-    std::atomic<float>* enabledParam = nullptr;
-    std::atomic<float>* staticParam = nullptr;
+    std::atomic<float>* bypassSource = nullptr;
+    ParameterHandle enabledParameter;
+    ParameterHandle staticParameter;
 
     int sampleCounter = 0;
     int decimation = 128;

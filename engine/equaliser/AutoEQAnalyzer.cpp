@@ -1,6 +1,7 @@
 #include "engine/equaliser/AutoEQAnalyzer.h"
 
 #include "engine/equaliser/AutoEQFeatures.h"
+#include "engine/processor/Gates.h"
 #include "models/AutoEQBandNetwork.h"
 #include "models/AutoEQCurveNetwork.h"
 #include "models/SharedWeights.h"
@@ -10,20 +11,33 @@
 
 namespace
 {
-/** Network output in [0, 1] to a gain between -15 dB and 0 dB. */
+using Param = ParameterLayout::Param;
+
+/** Network output in [0, 1] to a gain between the band gain parameter's
+    lowest value and 0 dB. */
 float outputToGain (float x) noexcept
 {
-    const double decibels = 15.0 * x - 15.0;
+    const double lowest = ParameterLayout::row (Param::eqBand1Gain).start;
+    const double decibels = -lowest * x + lowest;
     return (float) std::pow (10.0, decibels / 20.0);
 }
+
+/** Network output in [0, 1] to a value within a parameter's range. */
+float outputToRange (float x, Param p) noexcept
+{
+    const auto& r = ParameterLayout::row (p);
+    return r.start + (r.end - r.start) * x;
+}
+
+constexpr Param frequencyOfBand[3] { Param::eqBand1Frequency, Param::eqBand2Frequency, Param::eqBand3Frequency };
+constexpr Param qualityOfBand[3] { Param::eqBand1Quality, Param::eqBand2Quality, Param::eqBand3Quality };
 } // namespace
 
-AutoEQAnalyzer::AutoEQAnalyzer (AutoEQState& s) : state (&s)
+AutoEQAnalyzer::AutoEQAnalyzer (AutoEQState& s) : state (&s), staticParameter (*s.parameters, Param::eqStatic)
 {
     stftAnalyzer.setFrameCallback ([this] (std::vector<std::vector<float>>& spectra) { analyzeFrame (spectra); });
     curveNetwork = SharedWeights::makeNetwork<AutoEQCurveNetwork>();
     bandNetwork = SharedWeights::makeNetwork<AutoEQBandNetwork>();
-    staticParam = state->parameters->getRawParameterValue ("eq_static");
     AutoEQFilterBank::get(); // built here, never on the audio thread
 }
 
@@ -53,7 +67,7 @@ void AutoEQAnalyzer::restart() noexcept
 
 void AutoEQAnalyzer::analyzeFrame (const std::vector<std::vector<float>>& spectra) noexcept
 {
-    if (staticParam->load (std::memory_order_relaxed) > 0.5f || ! (state->vadProbability > 0.5f))
+    if (staticParameter.isOn() || ! (state->vadProbability > SpeechGate::analysis))
         return;
 
     history->store (spectra);
@@ -93,15 +107,12 @@ void AutoEQAnalyzer::analyzeFrame (const std::vector<std::vector<float>>& spectr
 
     bandNetwork->forward (curve.bottleneck);
     const float* p = bandNetwork->output;
-    const float lowest[3] = { 100.0f, 300.0f, 3000.0f };
-    const float span[3] = { 200.0f, 2700.0f, 5000.0f };
-    const float qualitySpan[3] = { 0.5f, 7.5f, 0.5f };
     for (size_t b = 0; b < 3; ++b)
     {
         auto& estimate = bandEstimates[b];
         estimate.gain = outputToGain (p[3 * b]);
-        estimate.frequency = (lowest[b] + span[b] * p[3 * b + 1]) * frequencyFactor;
-        estimate.quality = 0.5f + qualitySpan[b] * p[3 * b + 2];
+        estimate.frequency = outputToRange (p[3 * b + 1], frequencyOfBand[b]) * frequencyFactor;
+        estimate.quality = outputToRange (p[3 * b + 2], qualityOfBand[b]);
     }
     hasNewEstimates = true;
     makeUpDb = makeUp;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/processor/AutoEQState.h"
+#include "engine/processor/ParameterHandle.h"
 #include "engine/stft/STFTAnalyzer.h"
 #include "engine/stft/SpectralHistory.h"
 
@@ -62,7 +63,7 @@ public:
     std::vector<float> features;
     std::vector<float> correctionCurve;
     AutoEQState* state;
-    std::atomic<float>* staticParam = nullptr;
+    ParameterHandle staticParameter;
     int framesNeeded = 3;
     int frameCount = 0;
     float frequencyFactor = 1.0f;

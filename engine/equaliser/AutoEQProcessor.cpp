@@ -4,12 +4,16 @@
 
 #include <array>
 
-AutoEQProcessor::AutoEQProcessor (AutoEQState& s) : state (&s), parametricEQ (s), analyzer (s)
+using Param = ParameterLayout::Param;
+
+AutoEQProcessor::AutoEQProcessor (AutoEQState& s)
+    : state (&s),
+      parametricEQ (s),
+      analyzer (s),
+      staticParameter (*s.parameters, Param::eqStatic),
+      enabledParameter (*s.parameters, Param::eqEnabled),
+      bypassSource (ParameterHandle (*s.parameters, Param::bypass).raw())
 {
-    auto& parameters = *state->parameters;
-    bypassParam = parameters.getRawParameterValue ("bypass");
-    enabledParam = parameters.getRawParameterValue ("eq_enabled");
-    staticParam = parameters.getRawParameterValue ("eq_static");
 }
 
 float AutoEQProcessor::frequencyFactorFor (double sampleRate) noexcept
@@ -22,9 +26,11 @@ float AutoEQProcessor::frequencyFactorFor (double sampleRate) noexcept
 void AutoEQProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
 {
     parametricEQ.prepare (processSpec);
+    state->resetRings(); // before the analyser sizes its blocks from the ring
 
     analysedChannels = juce::jmin ((int) processSpec.numChannels, maxAnalysedChannels);
-    analyzer.prepare (FftSizes::forSampleRate (processSpec.sampleRate).autoEQ, analysedChannels, frequencyFactorFor (processSpec.sampleRate));
+    analyzer.prepare (FftSizes::forSampleRate (processSpec.sampleRate).autoEQ, analysedChannels,
+                      frequencyFactorFor (processSpec.sampleRate));
     latency = 0;
 }
 
@@ -36,8 +42,8 @@ void AutoEQProcessor::process (const juce::dsp::ProcessContextReplacing<float>& 
         state->resetRequested = false;
     }
 
-    const bool enabled = enabledParam->load (std::memory_order_relaxed) > 0.5f;
-    const bool automatic = staticParam->load (std::memory_order_relaxed) < 0.5f;
+    const bool enabled = enabledParameter.isOn();
+    const bool automatic = staticParameter.isOff();
     const auto& block = context.getOutputBlock();
 
     if (enabled && automatic && analysedChannels > 0 && (int) block.getNumChannels() >= analysedChannels)
@@ -54,7 +60,7 @@ void AutoEQProcessor::process (const juce::dsp::ProcessContextReplacing<float>& 
         }
     }
 
-    const bool bypassed = bypassParam->load (std::memory_order_relaxed) > 0.5f;
+    const bool bypassed = bypassSource->load (std::memory_order_relaxed) > 0.5f;
     if (enabled && ! bypassed)
         parametricEQ.process (context);
 }
@@ -83,8 +89,9 @@ void AutoEQProcessor::takeEstimates() noexcept
         parametricEQ.updateBand ((int) b);
     }
 
-    // The make-up parameter's range.
-    parametricEQ.setMakeUpGainDecibels (juce::jlimit (0.0f, 12.0f, analyzer.makeUpDb));
+    // Within the make-up parameter's range.
+    const auto& makeUpRange = ParameterLayout::row (Param::eqMakeUp);
+    parametricEQ.setMakeUpGainDecibels (juce::jlimit (makeUpRange.start, makeUpRange.end, analyzer.makeUpDb));
 }
 
 void AutoEQProcessor::reset() noexcept

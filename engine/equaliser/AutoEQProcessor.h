@@ -3,6 +3,7 @@
 #include "engine/equaliser/AutoEQAnalyzer.h"
 #include "engine/equaliser/ParametricEQ.h"
 #include "engine/processor/AutoEQState.h"
+#include "engine/processor/ParameterHandle.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -30,6 +31,10 @@ public:
         non-silent frames); bands, make-up and filter states stay. */
     void reset() noexcept override;
 
+    /** Thread that creates the processor. The flag this module's bypass follows
+        in place of the "bypass" parameter (the plug-in's fade to the dry signal). */
+    void setBypassSource (std::atomic<float>* source) noexcept { bypassSource = source; }
+
     /** Frequency scale for rates whose analysis bins are not 11.71875 Hz apart. */
     static float frequencyFactorFor (double sampleRate) noexcept;
 
@@ -38,11 +43,12 @@ public:
     AutoEQAnalyzer analyzer;
     /** Samples of delay this module adds (none). */
     int latency = 0;
-    std::atomic<float>* staticParam = nullptr;
-    std::atomic<float>* bypassParam = nullptr;
-    std::atomic<float>* enabledParam = nullptr;
 
 private:
+    ParameterHandle staticParameter;
+    ParameterHandle enabledParameter;
+    std::atomic<float>* bypassSource = nullptr;
+
     void takeEstimates() noexcept;
 
     /** Channel pointers handed to the analyser; more channels than this are not analysed. */

@@ -9,7 +9,8 @@ std::uint64_t CoefficientMailbox::publish (const Set& values) noexcept
 
         // A slot another writer is still filling is skipped, never waited for.
         auto stamp = slot.stamp.load (std::memory_order_relaxed);
-        if ((stamp & 1u) != 0 || ! slot.stamp.compare_exchange_strong (stamp, 2 * ticket + 1, std::memory_order_acquire))
+        if ((stamp & 1u) != 0
+            || ! slot.stamp.compare_exchange_strong (stamp, 2 * ticket + 1, std::memory_order_acquire))
             continue;
 
         // The odd stamp must be visible before any value changes (seqlock writer).
@@ -20,7 +21,9 @@ std::uint64_t CoefficientMailbox::publish (const Set& values) noexcept
 
         // Only move forward: a slower writer with an older ticket never hides a newer set.
         auto current = latest.load (std::memory_order_relaxed);
-        while (current < ticket && ! latest.compare_exchange_weak (current, ticket, std::memory_order_release, std::memory_order_relaxed))
+        while (
+            current < ticket
+            && ! latest.compare_exchange_weak (current, ticket, std::memory_order_release, std::memory_order_relaxed))
         {
         }
         return ticket;

@@ -1,15 +1,13 @@
 #include "engine/equaliser/ParametricEQ.h"
 
+#include "engine/processor/StaticMode.h"
+
 #include <cmath>
 
 namespace
 {
 using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
-
-float rawValue (juce::AudioProcessorValueTreeState& parameters, const char* id)
-{
-    return parameters.getRawParameterValue (id)->load (std::memory_order_relaxed);
-}
+using Param = ParameterLayout::Param;
 
 bool isPositiveAndFinite (float v) noexcept
 {
@@ -17,8 +15,24 @@ bool isPositiveAndFinite (float v) noexcept
 }
 } // namespace
 
-ParametricEQ::ParametricEQ (AutoEQState& s) : state (&s)
+const std::array<ParametricEQ::Setting, 10> ParametricEQ::settings { {
+    { Param::eqBand1Frequency, 1, Field::frequency },
+    { Param::eqBand1Quality, 1, Field::quality },
+    { Param::eqBand1Gain, 1, Field::gain },
+    { Param::eqBand2Frequency, 2, Field::frequency },
+    { Param::eqBand2Quality, 2, Field::quality },
+    { Param::eqBand2Gain, 2, Field::gain },
+    { Param::eqBand3Frequency, 3, Field::frequency },
+    { Param::eqBand3Quality, 3, Field::quality },
+    { Param::eqBand3Gain, 3, Field::gain },
+    { Param::eqMakeUp, 0, Field::makeUp },
+} };
+
+ParametricEQ::ParametricEQ (AutoEQState& s) : state (&s), staticParameter (*s.parameters, Param::eqStatic)
 {
+    for (size_t i = 0; i < settings.size(); ++i)
+        settingParameters[i] = ParameterHandle (*state->parameters, settings[i].param);
+
     // Every stage starts from an all-zero second-order set; adoption later only
     // overwrites its five values, so the filters never reallocate their state.
     for (auto* stage : { &filterChain.get<0>(), &filterChain.get<1>(), &filterChain.get<2>(), &filterChain.get<3>() })
@@ -33,18 +47,17 @@ ParametricEQ::ParametricEQ (AutoEQState& s) : state (&s)
         state->bands[b] = bands[b];
 
     auto& parameters = *state->parameters;
-    for (const auto* id : listenedParameters)
-        parameters.addParameterListener (id, this);
-
-    staticParam = parameters.getRawParameterValue ("eq_static");
-    isStatic = staticParam->load() > 0.5f;
+    for (const auto& parameter : settingParameters)
+        parameter.addListener (parameters, this);
+    staticParameter.addListener (parameters, this);
+    isStatic = staticParameter.isOn();
 
     state->prepareCoefficientBanks (numBands);
 
     // Not prepared yet, so the make-up takes its value at once.
     auto& makeUp = filterChain.get<4>();
     makeUp.setRampDurationSeconds (0.2);
-    setMakeUpGainDecibels (rawValue (parameters, "eq_makeup"));
+    setMakeUpGainDecibels (settingParameters.back().get());
 
     for (int b = 0; b < numBands; ++b)
         updateBand (b);
@@ -54,16 +67,14 @@ ParametricEQ::ParametricEQ (AutoEQState& s) : state (&s)
 
 ParametricEQ::~ParametricEQ()
 {
-    for (const auto* id : listenedParameters)
-        state->parameters->removeParameterListener (id, this);
+    for (const auto& parameter : settingParameters)
+        parameter.removeListener (*state->parameters, this);
+    staticParameter.removeListener (*state->parameters, this);
 }
 
 std::vector<EQBand> ParametricEQ::createBands() const
 {
-    auto& parameters = *state->parameters;
-
-    auto makeBand = [] (const char* name, EQFilterType type, float frequency, float quality, float gain)
-    {
+    auto makeBand = [] (const char* name, EQFilterType type, float frequency, float quality, float gain) {
         EQBand band;
         band.name = name;
         band.colour = 0xFFFF0000;
@@ -78,19 +89,15 @@ std::vector<EQBand> ParametricEQ::createBands() const
     std::vector<EQBand> list;
     list.push_back (makeBand ("LowCut", EQFilterType::HighPass, 50.0f, 0.707f, 0.0f));
 
-    const std::array<std::array<const char*, 3>, 3> ids { {
-        { "eq_band1_gain", "eq_band1_freq", "eq_band1_quality" },
-        { "eq_band2_gain", "eq_band2_freq", "eq_band2_quality" },
-        { "eq_band3_gain", "eq_band3_freq", "eq_band3_quality" },
-    } };
     const std::array<const char*, 3> names { "Low", "Mid", "High" };
     const std::array<EQFilterType, 3> types { EQFilterType::LowShelf, EQFilterType::Peak, EQFilterType::HighShelf };
 
     for (size_t i = 0; i < 3; ++i)
     {
-        const float gain = decibelsToGain (rawValue (parameters, ids[i][0]));
-        const float frequency = rawValue (parameters, ids[i][1]);
-        const float quality = rawValue (parameters, ids[i][2]);
+        // Frequency, quality and gain of band i + 1 stand at 3 i, 3 i + 1, 3 i + 2 of the settings.
+        const float gain = decibelsToGain (settingParameters[3 * i + 2].get());
+        const float frequency = settingParameters[3 * i].get();
+        const float quality = settingParameters[3 * i + 1].get();
         list.push_back (makeBand (names[i], types[i], frequency, quality, gain));
     }
     return list;
@@ -143,21 +150,22 @@ std::optional<CoefficientMailbox::Set> ParametricEQ::design (const EQBand& band,
     std::array<float, 6> c {};
     switch (type)
     {
-        case EQFilterType::HighPass:  c = ArrayCoefficients::makeHighPass (rate, frequency, quality); break;
-        case EQFilterType::LowShelf:  c = ArrayCoefficients::makeLowShelf (rate, frequency, quality, gain); break;
-        case EQFilterType::Peak:      c = ArrayCoefficients::makePeakFilter (rate, frequency, quality, gain); break;
+        case EQFilterType::HighPass: c = ArrayCoefficients::makeHighPass (rate, frequency, quality); break;
+        case EQFilterType::LowShelf: c = ArrayCoefficients::makeLowShelf (rate, frequency, quality, gain); break;
+        case EQFilterType::Peak: c = ArrayCoefficients::makePeakFilter (rate, frequency, quality, gain); break;
         case EQFilterType::HighShelf: c = ArrayCoefficients::makeHighShelf (rate, frequency, quality, gain); break;
-        case EQFilterType::LowPass:   c = ArrayCoefficients::makeLowPass (rate, frequency, quality); break;
-        case EQFilterType::Notch:     c = ArrayCoefficients::makeNotch (rate, frequency, quality); break;
-        case EQFilterType::BandPass:  c = ArrayCoefficients::makeBandPass (rate, frequency, quality); break;
-        case EQFilterType::AllPass:   c = ArrayCoefficients::makeAllPass (rate, frequency, quality); break;
+        case EQFilterType::LowPass: c = ArrayCoefficients::makeLowPass (rate, frequency, quality); break;
+        case EQFilterType::Notch: c = ArrayCoefficients::makeNotch (rate, frequency, quality); break;
+        case EQFilterType::BandPass: c = ArrayCoefficients::makeBandPass (rate, frequency, quality); break;
+        case EQFilterType::AllPass: c = ArrayCoefficients::makeAllPass (rate, frequency, quality); break;
         case EQFilterType::Unity:
         default: return std::nullopt;
     }
 
     // Normalise by a0 as the framework's coefficient objects do (a0 of 0 gives zeros).
     const float a0Inverse = c[3] != 0.0f ? 1.0f / c[3] : 0.0f;
-    const CoefficientMailbox::Set set { c[0] * a0Inverse, c[1] * a0Inverse, c[2] * a0Inverse, c[4] * a0Inverse, c[5] * a0Inverse };
+    const CoefficientMailbox::Set set { c[0] * a0Inverse, c[1] * a0Inverse, c[2] * a0Inverse, c[4] * a0Inverse,
+                                        c[5] * a0Inverse };
     for (auto v : set)
         if (! std::isfinite (v))
             return std::nullopt;
@@ -189,7 +197,8 @@ void ParametricEQ::refreshBypassFlags() noexcept
 
 void ParametricEQ::parameterChanged (const juce::String& id, float value)
 {
-    if (id == "eq_static")
+    const auto which = ParameterLayout::find (id);
+    if (which == Param::eqStatic)
     {
         const bool switchingOn = ! isStatic.load() && value > 0.5f;
         if (switchingOn && ! state->isLoadingState)
@@ -201,50 +210,46 @@ void ParametricEQ::parameterChanged (const juce::String& id, float value)
     }
 
     // In automatic mode the estimates own the bands; a state load always applies.
-    if (staticParam->load() < 0.5f && ! state->isLoadingState)
+    if (staticParameter.isOff() && ! state->isLoadingState)
         return;
 
-    applyParameter (id, value);
+    for (const auto& setting : settings)
+        if (setting.param == which)
+            applySetting (setting, value);
 }
 
-void ParametricEQ::applyParameter (const juce::String& id, float value) noexcept
+void ParametricEQ::applySetting (const Setting& setting, float value) noexcept
 {
-    int band = 0;
-    if (id.contains ("band1"))
-        band = 1;
-    else if (id.contains ("band2"))
-        band = 2;
-    else if (id.contains ("band3"))
-        band = 3;
-
-    if (band == 0)
+    if (setting.field == Field::makeUp)
     {
-        if (id.contains ("eq_makeup"))
-            setMakeUpGainDecibels (value);
+        setMakeUpGainDecibels (value);
         return;
     }
 
-    auto& own = bands[(size_t) band];
-    auto& shown = state->bands[(size_t) band];
-    if (id.contains ("freq"))
+    auto& own = bands[(size_t) setting.band];
+    auto& shown = state->bands[(size_t) setting.band];
+    switch (setting.field)
     {
-        own.frequency = value;
-        shown.frequency = value;
-    }
-    else if (id.contains ("quality"))
-    {
-        own.quality = value;
-        shown.quality = value;
-    }
-    else if (id.contains ("gain"))
-    {
-        const float gain = decibelsToGain (value);
-        own.gain = gain;
-        shown.gain = gain;
+        case Field::frequency:
+            own.frequency = value;
+            shown.frequency = value;
+            break;
+        case Field::quality:
+            own.quality = value;
+            shown.quality = value;
+            break;
+        case Field::gain:
+        {
+            const float gain = decibelsToGain (value);
+            own.gain = gain;
+            shown.gain = gain;
+            break;
+        }
+        case Field::makeUp: break;
     }
 
     state->bandsChanged = true;
-    updateBand (band);
+    updateBand (setting.band);
 }
 
 void ParametricEQ::applyParametersToBands() noexcept
@@ -252,36 +257,31 @@ void ParametricEQ::applyParametersToBands() noexcept
     // A loaded state that turns static mode on may leave some of these values
     // as they were, so no listener call would bring them over from the
     // estimates the bands hold.
-    for (const auto* id : settingParameters)
-        applyParameter (id, rawValue (*state->parameters, id));
+    for (size_t i = 0; i < settings.size(); ++i)
+        applySetting (settings[i], settingParameters[i].get());
 }
 
 void ParametricEQ::copySettingsToParameters()
 {
-    auto& parameters = *state->parameters;
-    const auto& ids = settingParameters;
-
-    std::array<float, 10> values {};
-    for (size_t b = 1; b <= 3; ++b)
+    std::array<ParameterEdit, 10> edits {};
+    for (size_t i = 0; i < settings.size(); ++i)
     {
-        values[(b - 1) * 3 + 0] = bands[b].frequency;
-        values[(b - 1) * 3 + 1] = bands[b].quality;
-        values[(b - 1) * 3 + 2] = gainToDecibels (bands[b].gain);
+        const auto& setting = settings[i];
+        const auto& band = bands[(size_t) setting.band];
+        float v = 0.0f;
+        switch (setting.field)
+        {
+            case Field::frequency: v = band.frequency; break;
+            case Field::quality: v = band.quality; break;
+            case Field::gain: v = gainToDecibels (band.gain); break;
+            case Field::makeUp: v = getMakeUpGainDecibels(); break;
+        }
+        edits[i] = { &settingParameters[i], v };
     }
-    values[9] = getMakeUpGainDecibels();
 
-    std::array<juce::RangedAudioParameter*, 10> targets {};
-    for (size_t i = 0; i < ids.size(); ++i)
-        targets[i] = parameters.getParameter (ids[i]);
-
-    for (auto* p : targets)
-        p->beginChangeGesture();
     // Each set notifies this listener, which (static mode already reads as on)
     // takes the value back as the parameter stores it: limited and snapped.
-    for (size_t i = 0; i < targets.size(); ++i)
-        targets[i]->setValueNotifyingHost (targets[i]->convertTo0to1 (values[i]));
-    for (auto* p : targets)
-        p->endChangeGesture();
+    setAsOneEdit (edits);
 
     // A parameter that already held its value notified nobody: take them all.
     applyParametersToBands();

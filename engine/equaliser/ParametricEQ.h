@@ -3,6 +3,7 @@
 #include "engine/equaliser/CoefficientMailbox.h"
 #include "engine/equaliser/EQFilterType.h"
 #include "engine/processor/AutoEQState.h"
+#include "engine/processor/ParameterHandle.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -79,10 +80,25 @@ public:
     std::vector<EQBand> bands;
     AutoEQState* state;
     RelaxedAtomic<float> sampleRate { 48000.0f };
-    std::atomic<float>* staticParam = nullptr;
-    RelaxedAtomic<bool> isStatic { false };
 
 private:
+    /** What one of the ten setting parameters sets: a field of band 1 to 3, or the make-up. */
+    enum class Field
+    {
+        frequency,
+        quality,
+        gain,
+        makeUp
+    };
+    struct Setting
+    {
+        ParameterLayout::Param param;
+        int band; // 0 for the make-up
+        Field field;
+    };
+    /** The ten settings, in the order the static snapshot writes them. */
+    static const std::array<Setting, 10> settings;
+
     using Stage = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
     using Chain = juce::dsp::ProcessorChain<Stage, Stage, Stage, Stage, juce::dsp::Gain<float>>;
 
@@ -94,20 +110,14 @@ private:
     /** Keeps the chain's per-stage bypass flags in step with the bands' active flags. */
     void refreshBypassFlags() noexcept;
 
-    /** Stores one band or make-up parameter value (gains in dB) and redesigns. */
-    void applyParameter (const juce::String& parameterID, float value) noexcept;
+    /** Stores one band or make-up setting (gains in dB) and redesigns. */
+    void applySetting (const Setting& setting, float value) noexcept;
     /** Takes every band and make-up parameter's current value into the bands. */
     void applyParametersToBands() noexcept;
 
-    /** The ten settings, in the order the static snapshot writes them. */
-    static constexpr std::array<const char*, 10> settingParameters {
-        "eq_band1_freq", "eq_band1_quality", "eq_band1_gain", "eq_band2_freq", "eq_band2_quality",
-        "eq_band2_gain", "eq_band3_freq", "eq_band3_quality", "eq_band3_gain", "eq_makeup"
-    };
-    static constexpr std::array<const char*, 11> listenedParameters {
-        "eq_band1_gain", "eq_band2_gain", "eq_band3_gain", "eq_band1_freq", "eq_band2_freq", "eq_band3_freq",
-        "eq_band1_quality", "eq_band2_quality", "eq_band3_quality", "eq_makeup", "eq_static"
-    };
+    std::array<ParameterHandle, 10> settingParameters; // in the order of settings
+    ParameterHandle staticParameter;
+    RelaxedAtomic<bool> isStatic { false };
 
     Chain filterChain;
     std::array<std::uint64_t, numBands> adoptedTickets {};

@@ -10,7 +10,7 @@ void LUFSProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
     meter.prepare (processSpec.sampleRate, (int) processSpec.numChannels, (int) processSpec.maximumBlockSize, rateHint);
 }
 
-void LUFSProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context)
+void LUFSProcessor::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
     meter.process (context.getInputBlock());
 }

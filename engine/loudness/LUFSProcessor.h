@@ -12,8 +12,8 @@ public:
     /** Preparing thread. Clears every measurement; about 1500 steps per second
         at 48 kHz with blocks of 64 samples. */
     void prepare (const juce::dsp::ProcessSpec& processSpec) override;
-    /** Audio thread. Reads the block; may allocate one histogram entry. */
-    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
+    /** Audio thread. Reads the block; never allocates. */
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept override;
     /** Audio thread. Clears every measurement. */
     void reset() override;
 

@@ -58,7 +58,8 @@ void LoudnessMeter::prepare (double sampleRate, int numChannels, int maximumBloc
     stepCounter = 1;
 
     stepSums.assign ((size_t) numChannels, std::vector<double> ((size_t) ringLength, 0.0));
-    segmentSums.assign ((size_t) numChannels, std::vector<double> ((size_t) (ringLength / stepsPerGatingInterval), 0.0));
+    segmentSums.assign ((size_t) numChannels,
+                        std::vector<double> ((size_t) (ringLength / stepsPerGatingInterval), 0.0));
     shortTermMeanSquares.assign ((size_t) numChannels, 0.0);
 
     // BS.1770 weights the surround channels (index 3 and 4 of a 5-channel layout) by 1.41.
@@ -82,14 +83,13 @@ void LoudnessMeter::reset() noexcept
     gatedPowerSum = 0.0;
     relativeGate = -70.0;
     loudnessHistogram.fill (0);
-    lowestUsedKey = histogramHighest + 1;
-    highestUsedKey = histogramLowest - 1;
+    topKey = lowestKey - 1;
     shortTermLoudness = -300.0f;
     rangeLow = -300.0f;
     rangeHigh = -300.0f;
 }
 
-void LoudnessMeter::process (const juce::dsp::AudioBlock<const float>& block)
+void LoudnessMeter::process (const juce::dsp::AudioBlock<const float>& block) noexcept
 {
     const int n = juce::jmin ((int) block.getNumSamples(), measureBuffer.getNumSamples());
     const int channels = measureBuffer.getNumChannels();
@@ -137,7 +137,7 @@ void LoudnessMeter::process (const juce::dsp::AudioBlock<const float>& block)
     }
 }
 
-void LoudnessMeter::completeStep()
+void LoudnessMeter::completeStep() noexcept
 {
     const int channels = (int) stepSums.size();
     const int segment = ringIndex / stepsPerGatingInterval;
@@ -181,7 +181,7 @@ void LoudnessMeter::completeStep()
     stepFill = 0;
 }
 
-void LoudnessMeter::addGatingPoint (double power)
+void LoudnessMeter::addGatingPoint (double power) noexcept
 {
     // Not floored: zero power gives -inf and fails every test below.
     const double loudness = 10.0 * std::log10 (power) - 0.691;
@@ -195,35 +195,33 @@ void LoudnessMeter::addGatingPoint (double power)
         relativeGate = 10.0 * std::log10 (gatedPowerSum / gatedBlockCount) - 20.691;
     }
 
-    if (loudness > -100.0)
+    if (loudness > -100.0 && 10.0 * loudness < highestKey)
     {
-        const double tenths = std::min (10.0 * loudness, (double) histogramHighest);
-        const int key = std::max (histogramLowest, (int) (tenths > 0.0 ? tenths + 0.5 : tenths - 0.5));
-        ++histogramCount (key);
-        lowestUsedKey = std::min (lowestUsedKey, key);
-        highestUsedKey = std::max (highestUsedKey, key);
+        const double tenths = 10.0 * loudness;
+        const int key = (int) (tenths > 0.0 ? tenths + 0.5 : tenths - 0.5);
+        ++countOf (key);
+        topKey = juce::jmax (topKey, key);
     }
 
-    if (highestUsedKey >= lowestUsedKey && highestUsedKey * 0.1 > relativeGate)
+    if (topKey >= lowestKey && topKey * 0.1 > relativeGate)
         updatePercentiles();
 }
 
 void LoudnessMeter::updatePercentiles() noexcept
 {
     // The largest key lies above the gate, so the gated part is never empty.
-    const double gate = std::clamp (relativeGate * 10.0, (double) histogramLowest, (double) histogramHighest);
-    const int gated = std::max (lowestUsedKey, (int) gate);
+    const int gated = juce::jmax (lowestKey, (int) (relativeGate * 10.0));
 
     double total = 0.0;
-    for (int key = gated; key <= highestUsedKey; ++key)
-        total += histogramCount (key);
+    for (int key = gated; key <= topKey; ++key)
+        total += countOf (key);
 
     // EBU Tech 3342: the range runs from the 10th to the 95th percentile.
     double running = 0.0;
-    for (int key = gated; key <= highestUsedKey; ++key)
+    for (int key = gated; key <= topKey; ++key)
     {
-        running += histogramCount (key);
-        if (histogramCount (key) > 0 && running >= 0.1 * total)
+        running += countOf (key);
+        if (running >= 0.1 * total)
         {
             rangeLow = (float) (key * 0.1);
             break;
@@ -231,10 +229,10 @@ void LoudnessMeter::updatePercentiles() noexcept
     }
 
     running = 0.0;
-    for (int key = highestUsedKey; key >= gated; --key)
+    for (int key = topKey; key >= lowestKey; --key)
     {
-        running += histogramCount (key);
-        if (histogramCount (key) > 0 && running >= 0.05 * total)
+        running += countOf (key);
+        if (running >= 0.05 * total)
         {
             rangeHigh = (float) (key * 0.1);
             break;

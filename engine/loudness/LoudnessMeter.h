@@ -23,13 +23,12 @@ class LoudnessMeter
 {
 public:
     /** BS.1770 stage 1 at 48 kHz: the high shelf modelling the head. */
-    static constexpr SecondOrderIIRFilter::Coefficients shelfCoefficients48k {
-        1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241, 0.73248077421585
-    };
+    static constexpr SecondOrderIIRFilter::Coefficients shelfCoefficients48k { 1.53512485958697, -2.69169618940638,
+                                                                               1.19839281085285, -1.69065929318241,
+                                                                               0.73248077421585 };
     /** BS.1770 stage 2 at 48 kHz: the RLB high-pass. */
-    static constexpr SecondOrderIIRFilter::Coefficients highPassCoefficients48k {
-        1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621
-    };
+    static constexpr SecondOrderIIRFilter::Coefficients highPassCoefficients48k { 1.0, -2.0, 1.0, -1.99004745483398,
+                                                                                  0.99007225036621 };
 
     /** Thread that creates the owner. Prepared for 44.1 kHz stereo until the
         owner is prepared. */
@@ -40,9 +39,8 @@ public:
         every measurement. */
     void prepare (double sampleRate, int numChannels, int maximumBlockSize, int rateHint);
 
-    /** Audio thread. Measures the block, which it leaves unchanged. Allocates
-        only a new histogram entry when a loudness value is met for the first time. */
-    void process (const juce::dsp::AudioBlock<const float>& block);
+    /** Audio thread. Measures the block, which it leaves unchanged. Never allocates. */
+    void process (const juce::dsp::AudioBlock<const float>& block) noexcept;
 
     /** Audio thread. Clears the measurements (windows, gate, histogram, readings). */
     void reset() noexcept;
@@ -53,8 +51,8 @@ public:
     float getLoudnessRange() const noexcept { return rangeHigh - rangeLow; }
 
 private:
-    void completeStep();
-    void addGatingPoint (double power);
+    void completeStep() noexcept;
+    void addGatingPoint (double power) noexcept;
     void updatePercentiles() noexcept;
 
     juce::AudioBuffer<float> measureBuffer;
@@ -82,15 +80,14 @@ private:
     int gatedBlockCount = 0;
     double gatedPowerSum = 0.0;
     double relativeGate = -70.0;
-    // Counts of short-term loudness values in 0.1 LU steps, from -100 LUFS
-    // (histogramLowest) up; a fixed table, so that adding a value on the audio
-    // thread never allocates. Values above the top step count in the top step.
-    static constexpr int histogramLowest = -1000;
-    static constexpr int histogramHighest = 1000; // +100 LUFS
-    std::array<int, histogramHighest - histogramLowest + 1> loudnessHistogram {};
-    int lowestUsedKey = histogramHighest + 1; // empty while above highestUsedKey
-    int highestUsedKey = histogramLowest - 1;
-    int& histogramCount (int key) noexcept { return loudnessHistogram[(std::size_t) (key - histogramLowest)]; }
+    // Counts of the short-term values per 0.1 LU, from just under -100 LUFS
+    // (the lowest value entered) to +500 LUFS, above what a float signal can
+    // reach; a non-finite value is left out.
+    static constexpr int lowestKey = -1000;
+    static constexpr int highestKey = 5000;
+    std::array<int, highestKey - lowestKey + 1> loudnessHistogram {};
+    int topKey = lowestKey - 1; // the largest key counted; below lowestKey while empty
+    int& countOf (int key) noexcept { return loudnessHistogram[(size_t) (key - lowestKey)]; }
 
     float shortTermLoudness = -300.0f;
     float rangeLow = -300.0f;

@@ -3,7 +3,8 @@
 #include <cmath>
 
 SecondOrderIIRFilter::SecondOrderIIRFilter (double b0, double b1, double b2, double a1, double a2)
-    : reference { b0, b1, b2, a1, a2 }, active (reference)
+    : reference { b0, b1, b2, a1, a2 },
+      active (reference)
 {
     // Analog prototype H(s) = (VH s^2 + VB s/Q + VL) / (s^2 + s/Q + 1), with the
     // centre angle Omega recovered from the 48 kHz bilinear pre-warp.

@@ -1,27 +1,29 @@
 #include "engine/loudness_boost/Limiter.h"
 
-#include "engine/compressor/Compressor.h"
+#include "engine/processor/Gates.h"
 
 #include <cmath>
 
-Limiter::Limiter (LimiterState& s) : state (&s)
+using Param = ParameterLayout::Param;
+
+Limiter::Limiter (LimiterState& s)
+    : state (&s),
+      gainParameter (*s.parameters, Param::loudnessGain),
+      staticMode (*s.parameters, Param::loudnessStatic)
 {
-    jassert (state->parameters != nullptr);
-    auto& parameters = *state->parameters;
-    staticParam = parameters.getRawParameterValue ("loudness_static");
-    isStatic = staticParam->load() > 0.5f;
-    gainParameter = parameters.getParameter ("loudness_gain");
+    gainParameter.addListener (*state->parameters, this);
+    staticMode.parameter().addListener (*state->parameters, this);
 }
 
 Limiter::~Limiter()
 {
-    for (auto* id : parameterIDs)
-        state->parameters->removeParameterListener (id, this);
+    gainParameter.removeListener (*state->parameters, this);
+    staticMode.parameter().removeListener (*state->parameters, this);
 }
 
 void Limiter::bindParameters()
 {
-    setTargetGainDecibels (state->parameters->getRawParameterValue ("loudness_gain")->load());
+    setTargetGainDecibels (gainParameter.get());
     // Not prepared yet, so the ramp has no length and the gain is taken at once.
     boostGain.setGainLinear (targetGain);
     state->gainChanged = true;
@@ -33,16 +35,14 @@ void Limiter::prepare (double rate, int maximumBlockSize, int numChannels)
     sampleRate = (float) rate;
     boostGain.setGainLinear (targetGain);
     boostGain.setRampDurationSeconds (rampSeconds);
-    boostGain.prepare ({ rate, (juce::uint32) juce::jmax (0, maximumBlockSize), (juce::uint32) juce::jmax (0, numChannels) });
+    boostGain.prepare (
+        { rate, (juce::uint32) juce::jmax (0, maximumBlockSize), (juce::uint32) juce::jmax (0, numChannels) });
     updateCoefficients();
 }
 
 void Limiter::updateCoefficients() noexcept
 {
-    const float rate = sampleRate;
-    attackCoefficient = Compressor::smoothingCoefficient (attackMs, rate);
-    releaseCoefficient = Compressor::smoothingCoefficient (releaseMs, rate);
-    meterCoefficient = Compressor::smoothingCoefficient (meterTimeMs, rate);
+    coefficients.update (attackMs, releaseMs, meterTimeMs, sampleRate);
 }
 
 float Limiter::getTargetGainDecibels() const noexcept
@@ -58,26 +58,22 @@ void Limiter::setTargetGainDecibels (float gainDb) noexcept
 
 void Limiter::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (parameterID == "loudness_static")
+    const auto which = ParameterLayout::find (parameterID);
+    if (which == Param::loudnessStatic)
     {
-        if (! isStatic && ! state->isLoadingState && newValue > 0.5f)
-        {
+        staticMode.modeChanged (newValue, state->isLoadingState, [this] {
             // The user froze the automatic gain: hand it to the host as an edit.
-            const float gainDb = getTargetGainDecibels();
-            gainParameter->beginChangeGesture();
-            gainParameter->setValueNotifyingHost (gainParameter->convertTo0to1 (gainDb));
-            gainParameter->endChangeGesture();
+            setAsOneEdit ({ { &gainParameter, getTargetGainDecibels() } });
             state->gainChanged = true;
-        }
-        isStatic = newValue > 0.5f;
+        });
         return;
     }
 
     // In automatic mode the follower owns the gain, except while a state loads.
-    if (staticParam->load() < 0.5f && ! state->isLoadingState)
+    if (! staticMode.parametersApply (state->isLoadingState))
         return;
 
-    if (parameterID == "loudness_gain")
+    if (which == Param::loudnessGain)
     {
         setTargetGainDecibels (newValue);
         state->currentGain.exchange (newValue, std::memory_order_relaxed);
@@ -96,32 +92,30 @@ void Limiter::process (const juce::dsp::ProcessContextReplacing<float>& context)
     if (numChannels == 0)
         return;
 
-    const float attack = attackCoefficient, release = releaseCoefficient, meter = meterCoefficient;
-    float levels[Compressor::maxChunk];
+    const auto settings = coefficients.settings (threshold, knee, ratio);
+    const float meter = coefficients.meter;
+    float levels[Dynamics::maxChunk];
 
-    for (int start = 0; start < numSamples; start += Compressor::maxChunk)
+    for (int start = 0; start < numSamples; start += Dynamics::maxChunk)
     {
-        const int count = juce::jmin (Compressor::maxChunk, numSamples - start);
+        const int count = juce::jmin (Dynamics::maxChunk, numSamples - start);
         const auto chunk = block.getSubBlock ((size_t) start, (size_t) count);
-        Compressor::measureLevels (chunk, levels); // of the boosted samples
+        Dynamics::measureLevels (chunk, levels); // of the boosted samples
 
         for (int n = 0; n < count; ++n)
         {
             const float level = levels[n];
-            inputLevelDb = (1.0f - meter) * level + meter * inputLevelDb;
-
-            const float reduction = level - Compressor::staticCurve (level, threshold, knee, ratio);
-            const float a = gainReductionDb > reduction ? release : attack;
-            gainReductionDb = (1.0f - a) * reduction + a * gainReductionDb;
+            inputLevelDb = Dynamics::smooth (inputLevelDb, level, meter);
+            const float gainReductionDb = gainComputer.next (level, settings);
 
             // The output level is the input level less the reduction, not a second measurement.
-            outputLevelDb = (1.0f - meter) * (level - gainReductionDb) + meter * outputLevelDb;
+            outputLevelDb = Dynamics::smooth (outputLevelDb, level - gainReductionDb, meter);
 
-            const float gain = Compressor::decibelsToGain (-gainReductionDb);
+            const float gain = Dynamics::decibelsToGain (-gainReductionDb);
             for (int c = 0; c < numChannels; ++c)
                 chunk.getChannelPointer ((size_t) c)[n] *= gain;
 
-            if ((start + n) % 128 == 0)
+            if ((start + n) % Metering::publishInterval == 0)
             {
                 state->inputLevel.exchange (inputLevelDb, std::memory_order_relaxed);
                 state->outputLevel.exchange (outputLevelDb, std::memory_order_relaxed);

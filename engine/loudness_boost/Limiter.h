@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/dynamics/GainComputer.h"
 #include "engine/processor/LimiterState.h"
+#include "engine/processor/ParameterHandle.h"
 #include "engine/processor/RelaxedAtomic.h"
+#include "engine/processor/StaticMode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -18,9 +21,6 @@
 class Limiter : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    /** The parameters this listener follows, in registration order. */
-    static constexpr const char* parameterIDs[] = { "loudness_gain", "loudness_static" };
-
     static constexpr float threshold = -4.0f;
     static constexpr float knee = 2.0f;
     static constexpr float ratio = 1000.0f;
@@ -29,7 +29,7 @@ public:
     static constexpr float meterTimeMs = 120.0f;
     static constexpr double rampSeconds = 0.25;
 
-    /** Thread that creates the processor; the owner registers the listeners. */
+    /** Thread that creates the processor. Registers as listener of "loudness_gain" and "loudness_static". */
     explicit Limiter (LimiterState& state);
     /** Removes the two parameter listeners. */
     ~Limiter() override;
@@ -53,21 +53,18 @@ public:
     /** Audio thread. Boost and limit the block in place; publish the levels. */
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 
-    float getGainReductionDb() const noexcept { return gainReductionDb; }
+    float getGainReductionDb() const noexcept { return gainComputer.getReductionDb(); }
 
 private:
     LimiterState* state;
-    juce::dsp::Gain<float> boostGain;  // audio and preparing thread only
+    ParameterHandle gainParameter;
+    StaticMode staticMode;
+    juce::dsp::Gain<float> boostGain;         // audio and preparing thread only
     RelaxedAtomic<float> targetGain { 0.0f }; // linear
     RelaxedAtomic<float> sampleRate { 48000.0f };
-    RelaxedAtomic<float> attackCoefficient { 1.0f };
-    RelaxedAtomic<float> releaseCoefficient { 1.0f };
-    RelaxedAtomic<float> meterCoefficient { 1.0f };
+    Dynamics::Coefficients coefficients;
     // Audio thread only.
-    float gainReductionDb = 0.0f;
+    Dynamics::GainComputer gainComputer;
     float inputLevelDb = -80.0f;
     float outputLevelDb = -80.0f;
-    std::atomic<float>* staticParam = nullptr;
-    RelaxedAtomic<bool> isStatic { false };
-    juce::RangedAudioParameter* gainParameter = nullptr;
 };

@@ -1,18 +1,20 @@
 #include "engine/loudness_boost/LimiterProcessor.h"
 
+#include "engine/processor/Gates.h"
+
 #include <cmath>
 
-LimiterProcessor::LimiterProcessor (LimiterState& s) : state (&s), limiter (s)
-{
-    auto& parameters = *state->parameters;
-    for (auto* id : Limiter::parameterIDs)
-        parameters.addParameterListener (id, &limiter);
-    limiter.bindParameters();
+using Param = ParameterLayout::Param;
 
-    bypassParam = parameters.getRawParameterValue ("bypass");
-    enabledParam = parameters.getRawParameterValue ("limiter_enabled");
-    targetParam = parameters.getRawParameterValue ("loudness_lufs");
-    staticParam = parameters.getRawParameterValue ("loudness_static");
+LimiterProcessor::LimiterProcessor (LimiterState& s)
+    : state (&s),
+      limiter (s),
+      bypassSource (ParameterHandle (*s.parameters, Param::bypass).raw()),
+      enabledParameter (*s.parameters, Param::limiterEnabled),
+      targetParameter (*s.parameters, Param::loudnessTarget),
+      staticParameter (*s.parameters, Param::loudnessStatic)
+{
+    limiter.bindParameters();
 }
 
 void LimiterProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
@@ -24,8 +26,8 @@ void LimiterProcessor::prepare (const juce::dsp::ProcessSpec& processSpec)
 
 void LimiterProcessor::reset() noexcept
 {
-    smoothedLoudness = targetParam->load();
-    if (staticParam->load() < 0.5f)
+    smoothedLoudness = targetParameter.get();
+    if (staticParameter.isOff())
     {
         limiter.setTargetGainDecibels (0.0f);
         state->currentGain.exchange (0.0f, std::memory_order_relaxed);
@@ -41,10 +43,10 @@ void LimiterProcessor::process (const juce::dsp::ProcessContextReplacing<float>&
         state->resetRequested = false;
     }
 
-    if (! (bypassParam->load() < 0.5f) || ! (enabledParam->load() > 0.5f))
+    if (! (bypassSource->load (std::memory_order_relaxed) < 0.5f) || ! enabledParameter.isOn())
         return;
 
-    targetLoudness = targetParam->load();
+    targetLoudness = targetParameter.get();
 
     const int numSamples = (int) context.getOutputBlock().getNumSamples();
     for (int n = 0; n < numSamples; ++n)
@@ -54,7 +56,7 @@ void LimiterProcessor::process (const juce::dsp::ProcessContextReplacing<float>&
         if (++sampleCounter >= updatePeriod)
         {
             sampleCounter = 0;
-            if ((double) state->vadProbability > 0.8 && staticParam->load() < 0.5f)
+            if ((double) state->vadProbability > SpeechGate::estimation && staticParameter.isOff())
                 updateGain();
         }
     }
@@ -67,7 +69,7 @@ void LimiterProcessor::updateGain() noexcept
     // Only a real measurement moves the gain: the "no measurement" marker
     // would otherwise read as a very quiet output and pump the gain up.
     const float measured = state->outputLoudness;
-    if (! (measured > noMeasurement))
+    if (! (measured > Metering::noMeasurement))
         return;
 
     smoothedLoudness = (float) ((1.0 - (double) loudnessSmoothing) * (double) measured

@@ -2,6 +2,7 @@
 
 #include "engine/loudness_boost/Limiter.h"
 #include "engine/processor/LimiterState.h"
+#include "engine/processor/ParameterHandle.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -16,12 +17,7 @@
 class LimiterProcessor : public juce::dsp::ProcessorBase
 {
 public:
-    /** Output loudness values at or below this mean "no measurement": the
-        processor writes -80 while the meter is gated off, the editor's Reset
-        writes it too, and a meter with an empty window reads -300. */
-    static constexpr float noMeasurement = -80.0f;
-
-    /** Thread that creates the processor. Registers the limiter's listeners. */
+    /** Thread that creates the processor. Builds the limiter, which follows its parameters. */
     explicit LimiterProcessor (LimiterState& state);
 
     /** Preparing thread. Keeps the follower's state. */
@@ -40,16 +36,16 @@ public:
 
     /** Thread that creates the processor. The flag this module's bypass follows
         in place of the "bypass" parameter (the plug-in's fade to the dry signal). */
-    void setBypassSource (std::atomic<float>* source) noexcept { bypassParam = source; }
+    void setBypassSource (std::atomic<float>* source) noexcept { bypassSource = source; }
 
 private:
     LimiterState* state;
     Limiter limiter;
 
-    std::atomic<float>* bypassParam = nullptr;
-    std::atomic<float>* enabledParam = nullptr;
-    std::atomic<float>* targetParam = nullptr;
-    std::atomic<float>* staticParam = nullptr;
+    std::atomic<float>* bypassSource = nullptr;
+    ParameterHandle enabledParameter;
+    ParameterHandle targetParameter;
+    ParameterHandle staticParameter;
 
     int sampleCounter = 0;
     int updatePeriod = 4096;

@@ -23,18 +23,34 @@ namespace
     }
 } // namespace
 
-FilterProcessor::FilterProcessor (NoiseReductionState& stateToUse) : state (&stateToUse)
-{
-    jassert (state->parameters != nullptr);
-    noiseReductionParam = state->parameters->getRawParameterValue ("noise_reduction");
-    bypassParam = state->parameters->getRawParameterValue ("bypass");
-    enabledParam = state->parameters->getRawParameterValue ("noise_reduction_enabled");
-    // Only magnitudes are scaled: resynthesis keeps each bin's own phase
+FilterProcessor::FilterProcessor (NoiseReductionState& stateToUse)
+    : amountParameter (*stateToUse.parameters, ParameterLayout::Param::noiseReduction),
+      bypassParameter (*stateToUse.parameters, ParameterLayout::Param::bypass),
+      enabledParameter (*stateToUse.parameters, ParameterLayout::Param::noiseReductionEnabled),
+      state (&stateToUse)
+{ // Only magnitudes are scaled: resynthesis keeps each bin's own phase
     // without computing it.
     magnitudeOnly = true;
 
     // Built here, off the audio thread, so no frame ever waits for it.
     getLsaGainTable();
+}
+
+void FilterProcessor::prepare (int fftSize, float overlap, int numChannelsToUse, int maxBlockSize)
+{
+    STFTProcessor<float>::prepare (fftSize, overlap, numChannelsToUse, maxBlockSize);
+    networkInput.assign ((size_t) numBands, 0.0f);
+    binGains.assign ((size_t) numBins, 0.0f);
+    magnitudes.assign ((size_t) numBins, 0.0f);
+    removedSpectrum.assign ((size_t) numBins, 0.0f);
+}
+
+void FilterProcessor::reset() noexcept
+{
+    if (network != nullptr)
+        network->reset();
+    std::fill (binGains.begin(), binGains.end(), 0.0f);
+    silentFrames = 0;
 }
 
 float FilterProcessor::frameEnergy() const noexcept
@@ -81,9 +97,9 @@ void FilterProcessor::applyGains (float floor) noexcept
 */
 void FilterProcessor::processSpectrum()
 {
-    const float amount = noiseReductionParam->load (std::memory_order_relaxed);
-    const bool enabled = enabledParam->load (std::memory_order_relaxed) > 0.5f;
-    const bool bypassed = bypassParam->load (std::memory_order_relaxed) > 0.5f;
+    const float amount = amountParameter.get();
+    const bool enabled = enabledParameter.isOn();
+    const bool bypassed = bypassParameter.isOn();
     const auto& frame = history->getFrame (0);
 
     computeMeanMagnitude (frame, magnitudes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/processor/NoiseReductionState.h"
+#include "engine/processor/ParameterHandle.h"
 #include "engine/stft/STFTProcessor.h"
 #include "models/NoiseReductionNetwork.h"
 
@@ -24,31 +25,42 @@ namespace NoiseReduction
 class FilterProcessor : public STFTProcessor<float>
 {
 public:
-    /** Thread that creates the plug-in. Looks up "noise_reduction", "bypass"
+    /** Thread that creates the plug-in. Resolves "noise_reduction", "bypass"
         and "noise_reduction_enabled" in the record's parameter tree and builds
         the shared gain table if no instance has yet. */
     explicit FilterProcessor (NoiseReductionState& state);
 
+    /** Preparing thread. Sizes the per-frame buffers, then the STFT stream. */
+    void prepare (int fftSize, float overlap, int numChannelsToUse, int maxBlockSize) override;
+
     /** Audio thread, once per analysed frame (see Algorithm in the .cpp). */
     void processSpectrum() override;
 
+    /** Audio thread. Clears the network's history and the gains. */
+    void reset() noexcept;
+
+    /** The last frame's network input: 256 normalised log band magnitudes. */
+    const std::vector<float>& getNetworkInput() const noexcept { return networkInput; }
+    /** Consecutive frames with (almost) no energy; the network idles from the limit on. */
+    int getSilentFrames() const noexcept { return silentFrames; }
+
     /** Fixes the gain exponent: exp(ln((strength + 50) / 150) / 0.19) 11.5 + 0.5. */
     const float gainStrength = 60.0f;
-    std::atomic<float>* noiseReductionParam = nullptr; // amount, dB (0 .. 50)
-    std::atomic<float>* bypassParam = nullptr;
-    std::atomic<float>* enabledParam = nullptr;
+    ParameterHandle amountParameter; // dB (0 .. 50)
+    ParameterHandle bypassParameter;
+    ParameterHandle enabledParameter;
     /** Built anew by every preparation; empty before the first. */
     std::unique_ptr<NoiseReductionNetwork> network;
+    NoiseReductionState* state;
+    const int silentFrameLimit = 10;
+
+private:
     std::vector<float> magnitudes;      // 334: mean magnitude over channels
     std::vector<float> removedSpectrum; // 334: input minus output magnitude
     std::vector<float> networkInput;    // 256: normalised log band magnitudes
     std::vector<float> binGains;        // 334
-    NoiseReductionState* state;
-    /** Consecutive frames with (almost) no energy; the network idles from the limit on. */
     int silentFrames = 10;
-    const int silentFrameLimit = 10;
 
-private:
     float frameEnergy() const noexcept;
     void applyGains (float floor) noexcept;
 };

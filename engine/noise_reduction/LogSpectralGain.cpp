@@ -110,8 +110,8 @@ double expIntegralEiContinuedFraction (double x) noexcept
     double nextA = b * currentA + a * previousA;
     double nextB = b * currentB + a * previousB;
 
-    for (int j = 1; j < maxIterations
-                    && std::abs (nextA * currentB - currentA * nextB) > tolerance * std::abs (currentA * nextB);
+    for (int j = 1;
+         j < maxIterations && std::abs (nextA * currentB - currentA * nextB) > tolerance * std::abs (currentA * nextB);
          ++j)
     {
         if (std::abs (nextB) > 1.0)
@@ -204,16 +204,16 @@ float lsaGain (float snrDb) noexcept
 const juce::dsp::LookupTableTransform<float>& getLsaGainTable()
 {
     // Point i at -60 + 100 i / 4095 dB.
-    static const juce::dsp::LookupTableTransform<float> table { [] (float snrDb) { return lsaGain (snrDb); },
-                                                                -60.0f, 40.0f, 4096 };
+    static const juce::dsp::LookupTableTransform<float> table { [] (float snrDb) { return lsaGain (snrDb); }, -60.0f,
+                                                                40.0f, 4096 };
     return table;
 }
 
 float erfInv (float u) noexcept
 {
-    static constexpr float tail[] = { 3.0369757e-10f, 2.932431e-8f,  1.2215033e-6f,  2.8410896e-5f, 3.9355297e-4f,
-                                      3.0269881e-3f,  4.831858e-3f,  -2.6464614e-1f, 8.400165e-1f };
-    static constexpr float centre[] = { 5.4387783e-9f,  1.4328545e-7f,  1.2277479e-6f, 1.12963626e-7f, -5.6153076e-5f,
+    static constexpr float tail[] = { 3.0369757e-10f, 2.932431e-8f, 1.2215033e-6f,  2.8410896e-5f, 3.9355297e-4f,
+                                      3.0269881e-3f,  4.831858e-3f, -2.6464614e-1f, 8.400165e-1f };
+    static constexpr float centre[] = { 5.4387783e-9f,  1.4328545e-7f, 1.2277479e-6f, 1.12963626e-7f, -5.6153076e-5f,
                                         -1.4769763e-4f, 2.3146868e-3f, 1.1539258e-2f, -2.3201548e-1f, 8.862269e-1f };
 
     // t = ln(1 - u^2); -infinity at u = +-1, which drives q to +infinity.

@@ -16,20 +16,12 @@ void NoiseReductionProcessor::prepare (const juce::dsp::ProcessSpec& processSpec
 
     filterProcessor.prepare (fftSize, 0.5f, channels, maxBlockSize);
 
-    filterProcessor.networkInput.assign (NoiseReduction::numBands, 0.0f);
-    filterProcessor.binGains.assign (NoiseReduction::numBins, 0.0f);
-    filterProcessor.magnitudes.assign (NoiseReduction::numBins, 0.0f);
-    filterProcessor.removedSpectrum.assign (NoiseReduction::numBins, 0.0f);
-
     // The old network goes only once the new one is complete.
     auto network = SharedWeights::makeNetwork<NoiseReductionNetwork>();
     network->reset();
     filterProcessor.network = std::move (network);
 
-    state->inputSpectrumFifo.reset (2, NoiseReductionState::spectrumBins);
-    state->outputSpectrumFifo.reset (2, NoiseReductionState::spectrumBins);
-    state->removedSpectrumFifo.reset (2, NoiseReductionState::spectrumBins);
-    state->gainFifo.reset (5, NoiseReductionState::spectrumBins);
+    state->resetRings();
     state->sampleRate = (float) processSpec.sampleRate;
     state->fftSize = (float) fftSize;
     latency = fftSize;
@@ -65,8 +57,5 @@ void NoiseReductionProcessor::process (const juce::dsp::ProcessContextReplacing<
 
 void NoiseReductionProcessor::reset()
 {
-    if (filterProcessor.network != nullptr)
-        filterProcessor.network->reset();
-    std::fill (filterProcessor.binGains.begin(), filterProcessor.binGains.end(), 0.0f);
-    filterProcessor.silentFrames = 0;
+    filterProcessor.reset();
 }

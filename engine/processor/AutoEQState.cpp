@@ -1,5 +1,15 @@
 #include "engine/processor/AutoEQState.h"
 
+AutoEQState::AutoEQState()
+{
+    resetRings();
+}
+
+void AutoEQState::resetRings()
+{
+    correctionCurveFifo.reset (correctionCurveBlocks, correctionCurveLength);
+}
+
 void AutoEQState::prepareCoefficientBanks (int numBands)
 {
     numCoefficientBands = juce::jlimit (0, maxBands, numBands);

@@ -22,6 +22,17 @@
 struct AutoEQState
 {
     static constexpr int maxBands = 4;
+    /** Blocks of the correction-curve ring, and values per block (one per
+        analysis bin up to the largest FFT's 2049). */
+    static constexpr int correctionCurveBlocks = 10;
+    static constexpr int correctionCurveLength = 2049;
+
+    /** Sizes the correction-curve ring at once. */
+    AutoEQState();
+
+    /** Preparing thread, while the editor does not pop: empties the
+        correction-curve ring at its size (allocating only the first time). */
+    void resetRings();
 
     /** Message thread, once, from the equaliser's constructor: makes numBands
         bands (at most maxBands) visible to the display and marks every one dirty. */

@@ -30,7 +30,10 @@ public:
 
     int getNumBlocks() const noexcept { return (int) blocks.size(); }
     int getBlockLength() const noexcept { return blocks.empty() ? 0 : (int) blocks.front().size(); }
+    /** Where block index is stored; a reset with the same sizes keeps it. */
+    const float* getBlockStorage (int index) const noexcept { return blocks[(size_t) index].data(); }
 
+private:
     std::atomic<int> readIndex { 0 };
     std::atomic<int> writeIndex { 0 };
     std::vector<std::vector<float>> blocks;

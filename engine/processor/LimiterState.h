@@ -23,6 +23,6 @@ struct LimiterState
     RelaxedAtomic<bool> gainChanged { true };
     std::atomic<float> currentGain { 0.0f };
     std::atomic<float> inputLevel { -80.0f };
-    std::atomic<float> outputLevel { -800.0f };
+    std::atomic<float> outputLevel { -80.0f };
     RelaxedAtomic<bool> isLoadingState { false };
 };

@@ -2,10 +2,13 @@
 
 NoiseReductionState::NoiseReductionState()
 {
-    // Sized at once so that an editor opened before the first preparation pops
-    // from rings of the length it expects.
-    inputSpectrumFifo.reset (2, spectrumBins);
-    outputSpectrumFifo.reset (2, spectrumBins);
-    removedSpectrumFifo.reset (2, spectrumBins);
-    gainFifo.reset (5, spectrumBins);
+    resetRings();
+}
+
+void NoiseReductionState::resetRings()
+{
+    inputSpectrumFifo.reset (spectrumRingBlocks, spectrumBins);
+    outputSpectrumFifo.reset (spectrumRingBlocks, spectrumBins);
+    removedSpectrumFifo.reset (spectrumRingBlocks, spectrumBins);
+    gainFifo.reset (gainRingBlocks, spectrumBins);
 }

@@ -13,8 +13,17 @@ struct NoiseReductionState
 {
     /** Bins published per spectrum: everything up to about 7.8 kHz at 48 kHz. */
     static constexpr int spectrumBins = 334;
+    /** Blocks of each spectrum ring and of the gain ring. */
+    static constexpr int spectrumRingBlocks = 2;
+    static constexpr int gainRingBlocks = 5;
 
+    /** Sizes the rings at once, so that an editor opened before the first
+        preparation pops from rings of the length it expects. */
     NoiseReductionState();
+
+    /** Preparing thread, while the editor does not pop: empties the four
+        rings at their sizes (allocating only the first time). */
+    void resetRings();
 
     BlockFifo inputSpectrumFifo;
     BlockFifo outputSpectrumFifo;

@@ -7,9 +7,9 @@
 class NonAutomatableParameter : public juce::AudioParameterFloat
 {
 public:
-    NonAutomatableParameter (const juce::String& parameterID, const juce::String& name,
-                             juce::NormalisableRange<float> range, float defaultValue)
-        : juce::AudioParameterFloat (juce::ParameterID { parameterID, 0 }, name, range, defaultValue)
+    NonAutomatableParameter (const juce::String& parameterID, const juce::String& parameterName,
+                             juce::NormalisableRange<float> valueRange, float defaultValue)
+        : juce::AudioParameterFloat (juce::ParameterID { parameterID, 0 }, parameterName, valueRange, defaultValue)
     {
     }
 

@@ -7,8 +7,8 @@
 class NonAutomatableParameterBool : public juce::AudioParameterBool
 {
 public:
-    NonAutomatableParameterBool (const juce::String& parameterID, const juce::String& name, bool defaultValue)
-        : juce::AudioParameterBool (juce::ParameterID { parameterID, 0 }, name, defaultValue)
+    NonAutomatableParameterBool (const juce::String& parameterID, const juce::String& parameterName, bool defaultValue)
+        : juce::AudioParameterBool (juce::ParameterID { parameterID, 0 }, parameterName, defaultValue)
     {
     }
 

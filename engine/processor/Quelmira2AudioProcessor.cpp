@@ -16,9 +16,9 @@ Quelmira2AudioProcessor::Quelmira2AudioProcessor()
       limiterProcessor (sharedState.limiterState),
       noiseReductionProcessor (sharedState.noiseReductionState)
 {
-    bypassValue = parameters.getRawParameterValue ("bypass");
+    bypassParameter = ParameterHandle (parameters, ParameterLayout::Param::bypass);
     compressorProcessor.setBypassSource (&chainBypass);
-    autoEQProcessor.bypassParam = &chainBypass;
+    autoEQProcessor.setBypassSource (&chainBypass);
     limiterProcessor.setBypassSource (&chainBypass);
     // Some hosts read the latency before the first preparation: announce the
     // value of the common rates now, prepareToPlay corrects it for others.
@@ -49,7 +49,7 @@ juce::AudioProcessorEditor* Quelmira2AudioProcessor::createEditor()
 
 juce::AudioProcessorParameter* Quelmira2AudioProcessor::getBypassParameter() const
 {
-    return parameters.getParameter ("bypass");
+    return &bypassParameter.parameter();
 }
 
 bool Quelmira2AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -64,7 +64,6 @@ void Quelmira2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 {
     const auto rate = (float) sampleRate;
     sharedState.sampleRate = rate;
-    sharedState.autoEQState.correctionCurveFifo.reset (10, 2049);
     sharedState.autoEQState.sampleRate = rate;
     sharedState.compressorState.sampleRate = rate;
     sharedState.limiterState.sampleRate = rate;
@@ -77,7 +76,7 @@ void Quelmira2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
         subBlockBuffer.setSize (channels, subBlockSize);
         dryBuffer.setSize (channels, subBlockSize);
     }
-    const bool bypassed = bypassValue->load() > 0.5f;
+    const bool bypassed = bypassParameter.isOn();
     wetMix = bypassed ? 0.0f : 1.0f;
     chainBypass = bypassed ? 1.0f : 0.0f;
     wetMixStep = (float) (1.0 / juce::jmax (1.0, bypassFadeSeconds * sampleRate));
@@ -91,7 +90,7 @@ void Quelmira2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     inputLoudnessMeter.prepare (processSpec);
     outputLoudnessMeter.prepare (processSpec);
 
-    for (int i = 0; i < 256; ++i)
+    for (int i = 0; i < VADProcessor::silentPrimingFrames; ++i)
         vadProcessor.pushSilentFrame();
 
     // setLatencySamples notifies the host only when the value changes.
@@ -133,47 +132,45 @@ float Quelmira2AudioProcessor::smoothProbability (float previous, float current)
     return (float) (p > old ? 0.4 * p + 0.6 * old : 0.2 * p + 0.8 * old);
 }
 
-void Quelmira2AudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept QUELMIRA_NONBLOCKING
+void Quelmira2AudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
+                                               int numSamples) noexcept QUELMIRA_NONBLOCKING
 {
-    const bool bypassed = bypassValue->load (std::memory_order_relaxed) > 0.5f;
+    const bool bypassed = bypassParameter.isOn();
 
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) buffer.getNumChannels(), (size_t) numSamples);
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) buffer.getNumChannels(),
+                                        (size_t) numSamples);
     const juce::dsp::ProcessContextReplacing<float> context (block);
 
     vadProcessor.process (context);
-
     const float probability = smoothProbability (sharedState.vadProbability, vadProcessor.analyzer.probability);
-    sharedState.vadProbability = probability;
-    sharedState.limiterState.vadProbability = probability;
-    sharedState.compressorState.vadProbability = probability;
-    sharedState.autoEQState.vadProbability = probability;
-
-    auto& limiter = sharedState.limiterState;
-    auto& compressor = sharedState.compressorState;
+    sharedState.publishSpeechProbability (probability);
 
     // Loudness is measured only on speech, and never while bypassed.
-    if (probability > 0.75f && ! bypassed)
-    {
-        inputLoudnessMeter.process (context);
-        const float loudness = inputLoudnessMeter.getShortTermLoudness();
-        const float range = inputLoudnessMeter.getLoudnessRange();
-        sharedState.inputLoudness = loudness;
-        limiter.inputLoudness = loudness;
-        compressor.inputLoudness = loudness;
-        sharedState.inputLoudnessRange = range;
-        limiter.inputLoudnessRange = range;
-        compressor.inputLoudnessRange = range;
-    }
-    else
-    {
-        sharedState.inputLoudness = -80.0f;
-        limiter.inputLoudness = -80.0f;
-        compressor.inputLoudness = -80.0f;
-    }
+    const bool metering = probability > SpeechGate::metering && ! bypassed;
+    sharedState.publishInputLoudness (measure (inputLoudnessMeter, context, metering));
 
+    noiseReductionProcessor.process (context);
+    processFadingModules (context, buffer, numSamples, bypassed);
+
+    sharedState.publishOutputLoudness (measure (outputLoudnessMeter, context, metering));
+}
+
+LoudnessReading Quelmira2AudioProcessor::measure (LUFSProcessor& meter,
+                                                  const juce::dsp::ProcessContextReplacing<float>& context,
+                                                  bool gateOpen) noexcept
+{
+    if (! gateOpen)
+        return SharedState::noMeasurement;
+    meter.process (context);
+    return { meter.getShortTermLoudness(), meter.getLoudnessRange() };
+}
+
+void Quelmira2AudioProcessor::processFadingModules (const juce::dsp::ProcessContextReplacing<float>& context,
+                                                    juce::AudioBuffer<float>& buffer, int numSamples,
+                                                    bool bypassed) noexcept
+{
     // The noise reduction switches frame by frame, and overlap-add already
     // crossfades its frames; the three modules after it fade here.
-    noiseReductionProcessor.process (context);
     const float wetTarget = bypassed ? 0.0f : 1.0f;
     if (dryBuffer.getNumChannels() < buffer.getNumChannels() || dryBuffer.getNumSamples() < numSamples)
         wetMix = wetTarget; // not prepared for this buffer: switch at once
@@ -187,27 +184,6 @@ void Quelmira2AudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
     limiterProcessor.process (context);
     if (fading)
         fadeFromDry (buffer, numSamples, wetTarget);
-
-    if (sharedState.vadProbability > 0.75f && ! bypassed)
-    {
-        outputLoudnessMeter.process (context);
-        const float loudness = outputLoudnessMeter.getShortTermLoudness();
-        const float range = outputLoudnessMeter.getLoudnessRange();
-        sharedState.outputLoudness = loudness;
-        limiter.outputLoudness = loudness;
-        compressor.outputLoudness = loudness;
-        limiter.newLoudnessValue = true;
-        sharedState.outputLoudnessRange = range;
-        limiter.outputLoudnessRange = range;
-        compressor.outputLoudnessRange = range;
-    }
-    else
-    {
-        sharedState.outputLoudness = -80.0f;
-        limiter.newLoudnessValue = true;
-        limiter.outputLoudness = -80.0f;
-        compressor.outputLoudness = -80.0f;
-    }
 }
 
 void Quelmira2AudioProcessor::fadeFromDry (juce::AudioBuffer<float>& buffer, int numSamples, float target) noexcept

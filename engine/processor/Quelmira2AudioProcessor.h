@@ -6,6 +6,7 @@
 #include "engine/loudness_boost/LimiterProcessor.h"
 #include "engine/noise_reduction/NoiseReductionProcessor.h"
 #include "engine/processor/Nonblocking.h"
+#include "engine/processor/ParameterHandle.h"
 #include "engine/processor/SharedState.h"
 #include "engine/vad/VADProcessor.h"
 #include "ui/KelvarroLookandFeel.h"
@@ -85,7 +86,7 @@ public:
 private:
     juce::AudioBuffer<float> subBlockBuffer;
     juce::String stateVersion;
-    std::atomic<float>* bypassValue = nullptr;
+    ParameterHandle bypassParameter;
     // The bypass those three modules follow: it turns on only once the fade to
     // the dry signal has finished, and off at once when the fade back starts.
     std::atomic<float> chainBypass { 0.0f };
@@ -93,6 +94,14 @@ private:
     float wetMix = 1.0f;                // 1: modules' output, 0: their input
     float wetMixStep = 1.0f;            // per sample
 
+    /** Audio thread. The meter's reading after it measured the sub-block, or
+        "no measurement" when the gate is closed (the meter then pauses). */
+    static LoudnessReading measure (LUFSProcessor& meter, const juce::dsp::ProcessContextReplacing<float>& context,
+                                    bool gateOpen) noexcept;
+    /** Audio thread. Runs the three fading modules on the sub-block, fading
+        between their output and their input while "bypass" has just flipped. */
+    void processFadingModules (const juce::dsp::ProcessContextReplacing<float>& context,
+                               juce::AudioBuffer<float>& buffer, int numSamples, bool bypassed) noexcept;
     void fadeFromDry (juce::AudioBuffer<float>& buffer, int numSamples, float target) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Quelmira2AudioProcessor)

@@ -14,11 +14,15 @@ template <typename T>
 class RelaxedAtomic
 {
 public:
-    constexpr RelaxedAtomic (T initial = T{}) noexcept : value (initial) {}
+    constexpr RelaxedAtomic (T initial = T {}) noexcept : value (initial) {}
     RelaxedAtomic (const RelaxedAtomic&) = delete;
     RelaxedAtomic& operator= (const RelaxedAtomic&) = delete;
 
-    RelaxedAtomic& operator= (T v) noexcept { value.store (v, std::memory_order_relaxed); return *this; }
+    RelaxedAtomic& operator= (T v) noexcept
+    {
+        value.store (v, std::memory_order_relaxed);
+        return *this;
+    }
     operator T() const noexcept { return value.load (std::memory_order_relaxed); }
     T load() const noexcept { return value.load (std::memory_order_relaxed); }
     T exchange (T v) noexcept { return value.exchange (v, std::memory_order_relaxed); }

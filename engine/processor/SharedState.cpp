@@ -51,15 +51,45 @@ juce::PropertiesFile* SharedState::getUserSettings()
     return settings.getUserSettings();
 }
 
+void SharedState::publishSpeechProbability (float probability) noexcept
+{
+    vadProbability = probability;
+    limiterState.vadProbability = probability;
+    compressorState.vadProbability = probability;
+    autoEQState.vadProbability = probability;
+}
+
+void SharedState::publishInputLoudness (const LoudnessReading& reading) noexcept
+{
+    inputLoudness = reading.shortTerm;
+    limiterState.inputLoudness = reading.shortTerm;
+    compressorState.inputLoudness = reading.shortTerm;
+    if (reading.range.has_value())
+    {
+        inputLoudnessRange = *reading.range;
+        limiterState.inputLoudnessRange = *reading.range;
+        compressorState.inputLoudnessRange = *reading.range;
+    }
+}
+
+void SharedState::publishOutputLoudness (const LoudnessReading& reading) noexcept
+{
+    outputLoudness = reading.shortTerm;
+    limiterState.outputLoudness = reading.shortTerm;
+    compressorState.outputLoudness = reading.shortTerm;
+    limiterState.newLoudnessValue = true;
+    if (reading.range.has_value())
+    {
+        outputLoudnessRange = *reading.range;
+        limiterState.outputLoudnessRange = *reading.range;
+        compressorState.outputLoudnessRange = *reading.range;
+    }
+}
+
 void SharedState::requestReset() noexcept
 {
-    inputLoudness = -80.0f;
-    limiterState.inputLoudness = -80.0f;
-    compressorState.inputLoudness = -80.0f;
-    outputLoudness = -80.0f;
-    limiterState.newLoudnessValue = true;
-    limiterState.outputLoudness = -80.0f;
-    compressorState.outputLoudness = -80.0f;
+    publishInputLoudness (noMeasurement);
+    publishOutputLoudness (noMeasurement);
 
     autoEQState.resetRequested = true;
     autoEQState.displayResetRequested = true;

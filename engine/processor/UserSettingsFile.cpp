@@ -8,7 +8,7 @@ namespace UserSettingsFile
 {
 namespace
 {
-constexpr juce::int64 maximumSize = 1 << 20;
+    constexpr juce::int64 maximumSize = 1 << 20;
 }
 
 bool isReadable (const juce::File& file)

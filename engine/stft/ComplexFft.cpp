@@ -35,14 +35,12 @@ void radix4FirstPass (float* QUELMIRA_RESTRICT re, float* QUELMIRA_RESTRICT im, 
 //   a = A[j], b = W^2j B[j], c = W^j C[j], d = W^3j D[j]
 //   X[j] = a + b + c + d,        X[j + q] = a - b - i (c - d),
 //   X[j + 2q] = a + b - c - d,   X[j + 3q] = a - b + i (c - d).
-void radix4Block (float* QUELMIRA_RESTRICT r0, float* QUELMIRA_RESTRICT i0,
-                  float* QUELMIRA_RESTRICT r1, float* QUELMIRA_RESTRICT i1,
-                  float* QUELMIRA_RESTRICT r2, float* QUELMIRA_RESTRICT i2,
-                  float* QUELMIRA_RESTRICT r3, float* QUELMIRA_RESTRICT i3,
-                  const float* QUELMIRA_RESTRICT w1r, const float* QUELMIRA_RESTRICT w1i,
-                  const float* QUELMIRA_RESTRICT w2r, const float* QUELMIRA_RESTRICT w2i,
-                  const float* QUELMIRA_RESTRICT w3r, const float* QUELMIRA_RESTRICT w3i,
-                  int q) noexcept
+void radix4Block (float* QUELMIRA_RESTRICT r0, float* QUELMIRA_RESTRICT i0, float* QUELMIRA_RESTRICT r1,
+                  float* QUELMIRA_RESTRICT i1, float* QUELMIRA_RESTRICT r2, float* QUELMIRA_RESTRICT i2,
+                  float* QUELMIRA_RESTRICT r3, float* QUELMIRA_RESTRICT i3, const float* QUELMIRA_RESTRICT w1r,
+                  const float* QUELMIRA_RESTRICT w1i, const float* QUELMIRA_RESTRICT w2r,
+                  const float* QUELMIRA_RESTRICT w2i, const float* QUELMIRA_RESTRICT w3r,
+                  const float* QUELMIRA_RESTRICT w3i, int q) noexcept
 {
     for (int j = 0; j < q; ++j)
     {
@@ -67,9 +65,8 @@ void radix4Block (float* QUELMIRA_RESTRICT r0, float* QUELMIRA_RESTRICT i0,
 
 // A radix-2 pass over the whole transform: rows 0 and 1 hold the transforms
 // of the even and odd points, X[j] = A[j] + W^j B[j], X[j + h] = A[j] - W^j B[j].
-void radix2Block (float* QUELMIRA_RESTRICT r0, float* QUELMIRA_RESTRICT i0,
-                  float* QUELMIRA_RESTRICT r1, float* QUELMIRA_RESTRICT i1,
-                  const float* QUELMIRA_RESTRICT wr, const float* QUELMIRA_RESTRICT wi,
+void radix2Block (float* QUELMIRA_RESTRICT r0, float* QUELMIRA_RESTRICT i0, float* QUELMIRA_RESTRICT r1,
+                  float* QUELMIRA_RESTRICT i1, const float* QUELMIRA_RESTRICT wr, const float* QUELMIRA_RESTRICT wi,
                   int h) noexcept
 {
     for (int j = 0; j < h; ++j)
@@ -98,8 +95,7 @@ ComplexFft::ComplexFft (int order)
         reversed[(std::size_t) n] = r;
     }
 
-    auto addTwiddles = [this] (int count, int period, int powers)
-    {
+    auto addTwiddles = [this] (int count, int period, int powers) {
         const std::size_t offset = twiddleRe[0].size();
         for (int p = 0; p < 3; ++p)
         {
@@ -169,8 +165,8 @@ void ComplexFft::transformBitReversed (bool inverse) noexcept
             const float* w3r = twiddleRe[2].data() + pass.offset;
             const float* w3i = twiddleIm[2].data() + pass.offset;
             for (int b = 0; b < size; b += 4 * q)
-                radix4Block (r + b, i + b, r + b + q, i + b + q, r + b + 2 * q, i + b + 2 * q, r + b + 3 * q, i + b + 3 * q,
-                             w1r, w1i, w2r, w2i, w3r, w3i, q);
+                radix4Block (r + b, i + b, r + b + q, i + b + q, r + b + 2 * q, i + b + 2 * q, r + b + 3 * q,
+                             i + b + 3 * q, w1r, w1i, w2r, w2i, w3r, w3i, q);
         }
     }
 }

@@ -46,6 +46,15 @@ public:
     int getFftSize() const noexcept { return fftSize; }
     int getHopSize() const noexcept { return hopSize; }
     int getNumChannels() const noexcept { return numChannels; }
+    /** Samples of the next frame already stored (the priming zeros included). */
+    int getWritePosition() const noexcept { return writePosition; }
+    /** The analysis window, fftSize values. */
+    const std::vector<float>& getWindow() const noexcept { return window; }
+    /** The factor every stored sample is scaled by: 2 / sum(window). */
+    float getInputGain() const noexcept { return inputGain; }
+
+private:
+    void takeFrame() noexcept;
 
     float inputGain = 1.0f;
     int numChannels = -1;
@@ -60,7 +69,4 @@ public:
     std::vector<std::vector<float>> spectra;
     std::unique_ptr<RealFft> fft;
     FrameCallback frameCallback;
-
-private:
-    void takeFrame() noexcept;
 };

@@ -26,7 +26,7 @@ VADBandWeights makeBandWeights()
         const double lower = edges[b], centre = edges[b + 1], upper = edges[b + 2];
 
         // Triangle: rising over (lower, centre], falling over (centre, upper).
-        double raw[VADBandWeights::numBins]{};
+        double raw[VADBandWeights::numBins] {};
         double sum = 0.0;
         int first = -1, last = -1;
         for (int k = 0; k < VADBandWeights::numBins; ++k)

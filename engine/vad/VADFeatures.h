@@ -16,10 +16,10 @@ struct VADBandWeights
     static constexpr int maxBinsPerBand = 18;
 
     /** Lowest bin band b weighs, and how many bins it spans from there. */
-    std::array<int, numBands> firstBin{};
-    std::array<int, numBands> binCount{};
+    std::array<int, numBands> firstBin {};
+    std::array<int, numBands> binCount {};
     /** weights[b][j] weighs bin firstBin[b] + j; zero past binCount[b]. */
-    std::array<std::array<float, maxBinsPerBand>, numBands> weights{};
+    std::array<std::array<float, maxBinsPerBand>, numBands> weights {};
 
     /** The one table, built on first use. Call it once off the audio thread
         (the analyser's constructor does) so the audio thread never builds it. */

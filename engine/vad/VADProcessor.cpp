@@ -22,8 +22,8 @@ void VADProcessor::process (const juce::dsp::ProcessContextReplacing<float>& con
         // One pointer per analysed channel; a block with fewer channels than
         // prepared repeats its last one rather than letting the analyser read
         // past the block.
-        std::array<const float*, maxChannels> channels{};
-        for (int c = 0; c < analyzer.stftAnalyzer.numChannels; ++c)
+        std::array<const float*, maxChannels> channels {};
+        for (int c = 0; c < analyzer.stftAnalyzer.getNumChannels(); ++c)
             channels[(size_t) c] = block.getChannelPointer ((size_t) std::min (c, blockChannels - 1));
 
         analyzer.process (channels.data(), numSamples);
@@ -37,7 +37,7 @@ void VADProcessor::reset() noexcept {}
 
 void VADProcessor::pushSilentFrame() noexcept
 {
-    static constexpr float silence[maxChannels]{};
-    const float* channels[maxChannels] = {silence, silence + 1};
+    static constexpr float silence[maxChannels] {};
+    const float* channels[maxChannels] = { silence, silence + 1 };
     analyzer.stftAnalyzer.pushSamples (channels, 1);
 }

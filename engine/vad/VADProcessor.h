@@ -25,8 +25,10 @@ public:
 
     /** Preparing thread, after prepare: pushes one sample frame of silence (a
         zero per channel) into the analyser, so that its first frames start
-        further into the zero priming. The processor calls it 256 times. */
+        further into the zero priming. The processor calls it
+        silentPrimingFrames times. */
     void pushSilentFrame() noexcept;
+    static constexpr int silentPrimingFrames = 256;
 
     VAD::SignalAnalyzer analyzer;
     /** Channel count of the last prepare; 1 before. */

@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    static const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quelmira-settings-fuzz");
+    static const juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quelmira-settings-fuzz");
     folder.createDirectory();
 
     auto options = SharedState::settingsOptions();

@@ -21,7 +21,9 @@ protected:
         auto plugin = PluginHost::load (bundle(), rate, blockSize, error);
         EXPECT_NE (plugin, nullptr) << error;
         if (plugin != nullptr)
+        {
             EXPECT_TRUE (PluginHost::prepare (*plugin, numChannels, rate, blockSize));
+        }
         return plugin;
     }
 
@@ -32,7 +34,8 @@ protected:
         juce::Random random (seed);
         for (int c = 0; c < numChannels; ++c)
             for (int i = 0; i < numSamples; ++i)
-                buffer.setSample (c, i, 0.25f * std::sin (0.01f * (float) i * (float) (c + 1)) + 0.05f * (random.nextFloat() - 0.5f));
+                buffer.setSample (
+                    c, i, 0.25f * std::sin (0.01f * (float) i * (float) (c + 1)) + 0.05f * (random.nextFloat() - 0.5f));
         return buffer;
     }
 

@@ -119,8 +119,8 @@ TEST_F (HostTest, ReportedLatencyEqualsTheMeasuredImpulseDelay)
         double rate;
         int latency;
     };
-    for (const Case c : { Case { 48000.0, 2048 }, Case { 44100.0, 2048 }, Case { 96000.0, 4096 }, Case { 24000.0, 1024 },
-                          Case { 192000.0, 8192 }, Case { 32000.0, 2048 } })
+    for (const Case c : { Case { 48000.0, 2048 }, Case { 44100.0, 2048 }, Case { 96000.0, 4096 },
+                          Case { 24000.0, 1024 }, Case { 192000.0, 8192 }, Case { 32000.0, 2048 } })
     {
         SCOPED_TRACE (c.rate);
         auto plugin = loadPlugin (2, c.rate, 512);

@@ -30,8 +30,7 @@ struct Setting
 const Setting changedSettings[] = {
     { "noise_reduction", 30.0f }, { "compressor_static", 1.0f }, { "compressor_threshold", -32.5f },
     { "eq_static", 1.0f },        { "eq_band2_freq", 1200.0f },  { "eq_band3_gain", -4.0f },
-    { "loudness_lufs", -23.0f },
-    { "limiter_enabled", 0.0f },
+    { "loudness_lufs", -23.0f },  { "limiter_enabled", 0.0f },
 };
 
 void applySettings (juce::AudioPluginInstance& plugin)
@@ -125,7 +124,8 @@ TEST_F (StateChunkHostTest, BadBlocksLeaveThePreviousStateWorking)
     const juce::MemoryBlock eightBytes ("VC2!\xff\xff\xff\x7f", 8);
     const juce::MemoryBlock empty;
 
-    for (const juce::MemoryBlock* bad : std::array<const juce::MemoryBlock*, 6> { &truncated, &wrongMagic, &wrongRoot, &garbage, &eightBytes, &empty })
+    for (const juce::MemoryBlock* bad :
+         std::array<const juce::MemoryBlock*, 6> { &truncated, &wrongMagic, &wrongRoot, &garbage, &eightBytes, &empty })
     {
         loadState (*plugin, hostStateWith (good, *bad));
         expectSettings (*plugin);

@@ -30,7 +30,7 @@ double stressSeconds()
 /** What a stretch of the test input holds. */
 enum class Stretch
 {
-    speech,     // harmonic voice-like tone with a syllable envelope and a little noise
+    speech, // harmonic voice-like tone with a syllable envelope and a little noise
     silence,
     nan,        // NaN on every channel
     infinity,   // alternating +inf and -inf
@@ -38,7 +38,10 @@ enum class Stretch
     squareWave, // full scale, 100 Hz
 };
 
-bool isBad (Stretch kind) { return kind == Stretch::nan || kind == Stretch::infinity; }
+bool isBad (Stretch kind)
+{
+    return kind == Stretch::nan || kind == Stretch::infinity;
+}
 
 struct StressInput
 {
@@ -60,13 +63,14 @@ StressInput makeInput (int channels, int length, double rate, juce::Random& rand
     {
         // Stretches of 50 ms to 1 s; the hostile ones are short, as real faults are.
         const int pick = random.nextInt (12);
-        const Stretch kind = pick < 6 ? Stretch::speech
+        const Stretch kind = pick < 6    ? Stretch::speech
                              : pick == 6 ? Stretch::silence
                              : pick == 7 ? Stretch::nan
                              : pick == 8 ? Stretch::infinity
                              : pick == 9 ? Stretch::denormal
                                          : Stretch::squareWave;
-        const double seconds = kind == Stretch::speech ? 0.4 + 0.6 * random.nextDouble() : 0.05 + 0.2 * random.nextDouble();
+        const double seconds =
+            kind == Stretch::speech ? 0.4 + 0.6 * random.nextDouble() : 0.05 + 0.2 * random.nextDouble();
         const int count = std::min (length - start, std::max (1, (int) (seconds * rate)));
 
         for (int c = 0; c < channels; ++c)
@@ -90,8 +94,10 @@ StressInput makeInput (int channels, int length, double rate, juce::Random& rand
                     }
                     case Stretch::silence: x[i] = 0.0f; break;
                     case Stretch::nan: x[i] = std::numeric_limits<float>::quiet_NaN(); break;
-                    case Stretch::infinity: x[i] = (i & 1) ? std::numeric_limits<float>::infinity()
-                                                           : -std::numeric_limits<float>::infinity(); break;
+                    case Stretch::infinity:
+                        x[i] =
+                            (i & 1) ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+                        break;
                     case Stretch::denormal: x[i] = ((i & 1) ? 1.0f : -1.0f) * 1.0e-40f * (float) (1 + (i % 7)); break;
                     case Stretch::squareWave: x[i] = std::fmod (t * 100.0, 1.0) < 0.5 ? 1.0f : -1.0f; break;
                 }
@@ -132,7 +138,10 @@ int peakPosition (const juce::AudioBuffer<float>& output)
 /** Second difference: what a sample adds beyond the straight line through the
     two before it. A click is a step, and a step shows here at its full size,
     while a smooth signal's second difference stays near A (2 pi f / rate)^2. */
-double secondDifference (const float* x, int n) { return std::abs ((double) x[n] - 2.0 * x[n - 1] + x[n - 2]); }
+double secondDifference (const float* x, int n)
+{
+    return std::abs ((double) x[n] - 2.0 * x[n - 1] + x[n - 2]);
+}
 } // namespace
 
 class StressHostTest : public HostFixture
@@ -159,7 +168,8 @@ TEST_F (StressHostTest, RandomBlocksRatesLayoutsBypassAndHostileInput)
     auto* bypass = PluginHost::findParameter (*plugin, "bypass");
     ASSERT_NE (bypass, nullptr);
 
-    const double rates[] = { 44100.0, 22050.0, 37800.0, 192000.0, 48000.0, 96000.0, 32000.0, 88200.0, 24000.0, 176400.0, 50000.0 };
+    const double rates[] = { 44100.0, 22050.0, 37800.0, 192000.0, 48000.0, 96000.0,
+                             32000.0, 88200.0, 24000.0, 176400.0, 50000.0 };
     const double totalSeconds = stressSeconds();
     const double secondsPerRun = std::min (6.0, totalSeconds);
     double rendered = 0.0;
@@ -170,7 +180,8 @@ TEST_F (StressHostTest, RandomBlocksRatesLayoutsBypassAndHostileInput)
     {
         const double rate = rates[(size_t) run % std::size (rates)];
         const int channels = 1 + random.nextInt (2);
-        SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (channels) + " channel(s), run " + juce::String (run));
+        SCOPED_TRACE (juce::String (rate) + " Hz, " + juce::String (channels) + " channel(s), run "
+                      + juce::String (run));
 
         bypass->setValueNotifyingHost (0.0f);
         ASSERT_TRUE (PluginHost::prepare (*plugin, channels, rate, maxHostBlock));
@@ -244,7 +255,8 @@ TEST_F (StressHostTest, RandomBlocksRatesLayoutsBypassAndHostileInput)
             const int from = t - latency - window, to = t - latency + window;
             if (from < 2 || to >= length || t + window >= length)
                 continue;
-            if (! std::all_of (input.speechLike.begin() + from - 2, input.speechLike.begin() + to, [] (bool b) { return b; }))
+            if (! std::all_of (input.speechLike.begin() + from - 2, input.speechLike.begin() + to,
+                               [] (bool b) { return b; }))
                 continue;
             if (std::any_of (mayBeBad.begin() + t - window, mayBeBad.begin() + t + window, [] (bool b) { return b; }))
                 continue;
@@ -264,7 +276,9 @@ TEST_F (StressHostTest, RandomBlocksRatesLayoutsBypassAndHostileInput)
                 }
                 for (int n = t; n <= t + 1; ++n)
                     click = std::max (click, secondDifference (y, n));
-                const double allowed = tolerance * std::max (inputOwn * std::max (1.0, outputPeak / std::max (inputPeak, 1.0e-9)), outputOwn);
+                const double allowed =
+                    tolerance
+                    * std::max (inputOwn * std::max (1.0, outputPeak / std::max (inputPeak, 1.0e-9)), outputOwn);
                 worstClickRatio = std::max (worstClickRatio, click / allowed);
                 EXPECT_LE (click, allowed) << "toggle at output sample " << t << ", channel " << c;
             }

@@ -18,7 +18,7 @@ bool isInBundle (void* address)
 {
     Dl_info info {};
     return dladdr (address, &info) != 0 && info.dli_fname != nullptr
-        && std::string (info.dli_fname).find ("Quelmira2.vst3") != std::string::npos;
+           && std::string (info.dli_fname).find ("Quelmira2.vst3") != std::string::npos;
 }
 
 /** Runs seconds of a voiced, noisy signal through the plug-in in host blocks. */
@@ -34,8 +34,9 @@ void run (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& block, do
             {
                 const double t = (double) (position + i) / 48000.0;
                 const double syllables = 0.5 + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * t);
-                block.setSample (c, i, (float) (0.2 * syllables * std::sin (2.0 * juce::MathConstants<double>::pi * 180.0 * t)
-                                                + 0.01 * (random.nextDouble() - 0.5)));
+                block.setSample (c, i,
+                                 (float) (0.2 * syllables * std::sin (2.0 * juce::MathConstants<double>::pi * 180.0 * t)
+                                          + 0.01 * (random.nextDouble() - 0.5)));
             }
         plugin.processBlock (block, midi);
         position += block.getNumSamples();

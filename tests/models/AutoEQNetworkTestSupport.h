@@ -18,19 +18,23 @@ using TensorMaker = std::function<std::vector<float> (int index, int count, int 
 inline void setCurveWeights (AutoEQCurveNetwork& n, const TensorMaker& make)
 {
     int index = 0;
-    auto conv = [&] (auto& c, int fanIn)
-    {
+    auto conv = [&] (auto& c, int fanIn) {
         using C = std::remove_reference_t<decltype (c)>;
-        c.setWeights (make (index, (int) C::weightCount, fanIn)); ++index;
-        c.setBias (make (index, (int) C::biasCount, 0)); ++index;
+        c.setWeights (make (index, (int) C::weightCount, fanIn));
+        ++index;
+        c.setBias (make (index, (int) C::biasCount, 0));
+        ++index;
     };
-    auto gru = [&] (auto& g)
-    {
+    auto gru = [&] (auto& g) {
         using G = std::remove_reference_t<decltype (g)>;
-        g.setInputWeights (make (index, G::gateRows * G::inputs, G::inputs)); ++index;
-        g.setRecurrentWeights (make (index, G::gateRows * G::units, G::units)); ++index;
-        g.setInputBias (make (index, G::gateRows, 0)); ++index;
-        g.setRecurrentBias (make (index, G::gateRows, 0)); ++index;
+        g.setInputWeights (make (index, G::gateRows * G::inputs, G::inputs));
+        ++index;
+        g.setRecurrentWeights (make (index, G::gateRows * G::units, G::units));
+        ++index;
+        g.setInputBias (make (index, G::gateRows, 0));
+        ++index;
+        g.setRecurrentBias (make (index, G::gateRows, 0));
+        ++index;
     };
     conv (n.encoderConv1.conv, 3);
     conv (n.encoderConv2.conv, 24);
@@ -58,15 +62,22 @@ inline void setBandWeights (AutoEQBandNetwork& n, const TensorMaker& make)
     n.outputConv.setBias (make (5, 9, 0));
 }
 
-inline std::vector<float> zeros (int, int count, int) { return std::vector<float> ((size_t) count, 0.0f); }
+inline std::vector<float> zeros (int, int count, int)
+{
+    return std::vector<float> ((size_t) count, 0.0f);
+}
 
 /** The bias that makes a sigmoid output exactly p, within float rounding. */
-inline float logit (float p) { return (float) std::log ((double) p / (1.0 - (double) p)); }
+inline float logit (float p)
+{
+    return (float) std::log ((double) p / (1.0 - (double) p));
+}
 
 /** Hand-made weights whose outputs are known: every weight zero, so the curve
     network's output is sigmoid(curveBias) in every band, and the band network's
     nine outputs are exactly bandOutputs. */
-inline void setKnownOutputs (AutoEQCurveNetwork& curve, AutoEQBandNetwork& bands, float curveValue, const std::array<float, 9>& bandOutputs)
+inline void setKnownOutputs (AutoEQCurveNetwork& curve, AutoEQBandNetwork& bands, float curveValue,
+                             const std::array<float, 9>& bandOutputs)
 {
     setCurveWeights (curve, zeros);
     curve.decoderConv5.conv.setBias (std::vector<float> { logit (curveValue) });

@@ -15,10 +15,10 @@ namespace
 /** Generated weights as tools/models_reference/make_autoeq_reference.py makes them. */
 TensorMaker generatedWeights (int firstSeed)
 {
-    return [firstSeed] (int index, int count, int fanIn)
-    {
+    return [firstSeed] (int index, int count, int fanIn) {
         // Python rounds halves to even, as nearbyint does in the default mode.
-        const float scale = fanIn > 0 ? 2.0f * std::exp2 (std::nearbyint (-0.5 * std::log2 ((double) fanIn))) : 0.25f;
+        const float scale =
+            fanIn > 0 ? 2.0f * (float) std::exp2 (std::nearbyint (-0.5 * std::log2 ((double) fanIn))) : 0.25f;
         return golden::generate ((std::uint32_t) (firstSeed + index), (size_t) count, scale);
     };
 }
@@ -57,7 +57,8 @@ std::vector<Frame> loadReference()
 {
     for (size_t i = 0; i < expected.size(); ++i)
         if (! (std::abs (actual[i] - expected[i]) <= 2e-5f))
-            return ::testing::AssertionFailure() << what << "[" << i << "] = " << actual[i] << ", expected " << expected[i];
+            return ::testing::AssertionFailure()
+                   << what << "[" << i << "] = " << actual[i] << ", expected " << expected[i];
     return ::testing::AssertionSuccess();
 }
 
@@ -135,7 +136,8 @@ TEST (AutoEQNetworks, HiddenStatesAreTheOnlyMemoryBetweenFrames)
     a->forward (first.data(), sideInputs.data());
     const std::vector<float> fresh (a->output, a->output + 128);
     a->forward (first.data(), sideInputs.data());
-    EXPECT_NE (std::vector<float> (a->output, a->output + 128), fresh) << "the second frame runs from the first one's state";
+    EXPECT_NE (std::vector<float> (a->output, a->output + 128), fresh)
+        << "the second frame runs from the first one's state";
 
     // Different histories, then equal hidden states: equal results.
     b->forward (second.data(), sideInputs.data());

@@ -32,7 +32,7 @@ std::vector<float> weightsOf (const Conv& conv)
     for (int o = 0; o < out; ++o)
         for (int i = 0; i < in; ++i)
             for (int t = 0; t < taps; ++t)
-                values.push_back (conv.kernels[(size_t) (taps - 1 - t)] (i, o));
+                values.push_back (conv.kernels[(size_t) (taps - 1 - t)](i, o));
     return values;
 }
 
@@ -146,7 +146,8 @@ TEST (NoiseReductionWeights, CatalogueHoldsTheTensorsInLoadingOrder)
     const auto tensors = Weights::noiseReductionNetworkTensors();
     ASSERT_EQ (tensors.size, 424);
 
-    const char* head[] = { "encoder1", "encoder2", "encoder3", "encoder4", "encoder5", "encoder6", "inputConv", "outputConv" };
+    const char* head[] = { "encoder1", "encoder2", "encoder3",  "encoder4",
+                           "encoder5", "encoder6", "inputConv", "outputConv" };
     const int headCounts[] = { 48, 16, 768, 16, 1536, 32, 3072, 32, 6144, 64, 1024, 16, 131072, 256, 65536, 256 };
     long total = 0;
     for (int i = 0; i < 16; ++i)

@@ -89,21 +89,21 @@ TEST (VADNetwork, RefusesTensorListsThatDoNotFit)
         VADTestWeights weights;
         weights.values.pop_back();
         weights.names.pop_back();
-        EXPECT_THROW (VADNetwork{weights.list()}, std::invalid_argument) << "49 tensors";
+        EXPECT_THROW (VADNetwork { weights.list() }, std::invalid_argument) << "49 tensors";
     }
     {
         VADTestWeights weights;
         std::swap (weights.names[14], weights.names[16]); // block input and dilated swapped
-        EXPECT_THROW (VADNetwork{weights.list()}, std::invalid_argument) << "misordered";
+        EXPECT_THROW (VADNetwork { weights.list() }, std::invalid_argument) << "misordered";
     }
     {
         VADTestWeights weights;
         weights.values[16].resize (767);
-        EXPECT_THROW (VADNetwork{weights.list()}, std::length_error) << "short tensor";
+        EXPECT_THROW (VADNetwork { weights.list() }, std::length_error) << "short tensor";
     }
     {
         VADTestWeights weights;
-        EXPECT_NO_THROW (VADNetwork{weights.list()});
+        EXPECT_NO_THROW (VADNetwork { weights.list() });
     }
 }
 
@@ -117,15 +117,15 @@ TEST (VADNetwork, ZeroWeightsGiveTheLogisticOfTheOutputBias)
         float bias, expected;
     };
     const Case cases[] = {
-        {0.0f, 0.5f},    {2.0f, 1.0f / (1.0f + std::exp (-2.0f))}, {-3.5f, 1.0f / (1.0f + std::exp (3.5f))},
-        {-200.0f, 0.0f}, // e^200 overflows: exactly 0
-        {200.0f, 1.0f},
+        { 0.0f, 0.5f },    { 2.0f, 1.0f / (1.0f + std::exp (-2.0f)) }, { -3.5f, 1.0f / (1.0f + std::exp (3.5f)) },
+        { -200.0f, 0.0f }, // e^200 overflows: exactly 0
+        { 200.0f, 1.0f },
     };
     const auto frames = randomFrames (5, 7);
     for (const auto& c : cases)
     {
         VADTestWeights weights;
-        weights.values[13] = {c.bias};
+        weights.values[13] = { c.bias };
         VADNetwork network (weights.list());
         network.reset();
         for (const float output : run (network, frames))
@@ -169,8 +169,7 @@ TEST (VADNetwork, OutputDependsOnTheCurrentAnd126EarlierFrames)
     const auto frames = randomFrames (200, 4);
     const int last = 199;
 
-    auto lastOutputWith = [&] (int changedFrame)
-    {
+    auto lastOutputWith = [&] (int changedFrame) {
         auto changed = frames;
         if (changedFrame >= 0)
             for (auto& value : changed[(size_t) changedFrame])
@@ -193,7 +192,7 @@ TEST (VADNetwork, EqualFeaturesPassEveryLayerNormFinitely)
     auto weights = generatedWeights();
     VADNetwork network (weights.list());
     network.reset();
-    for (const float value : {0.0f, 1.0f, 3.0f})
+    for (const float value : { 0.0f, 1.0f, 3.0f })
     {
         const std::vector<float> frame (VADNetwork::numFeatures, value);
         network.forward (frame.data());
@@ -210,17 +209,17 @@ TEST (NormalizeVADFeatures, MapsTheLogToZeroAtItsFloorAndOneAtOne)
         float input, expected, tolerance;
     };
     const Case cases[] = {
-        {0.0f, 0.0f, 0.0f},
-        {-1.0f, 0.0f, 0.0f},
-        {nan, 0.0f, 0.0f},
-        {inf, 0.0f, 0.0f},
-        {-inf, 0.0f, 0.0f},
-        {std::numeric_limits<float>::denorm_min(), 0.0f, 0.0f},
-        {8.0e-7f, 0.0f, 0.0f}, // below e^-14
-        {1.0f, 1.0f, 0.0f},
-        {std::exp (7.0f), 1.5f, 1.0e-6f},
-        {std::exp (28.0f), 3.0f, 1.0e-6f},
-        {std::numeric_limits<float>::max(), (std::log (std::numeric_limits<float>::max()) + 14.0f) / 14.0f, 1.0e-6f},
+        { 0.0f, 0.0f, 0.0f },
+        { -1.0f, 0.0f, 0.0f },
+        { nan, 0.0f, 0.0f },
+        { inf, 0.0f, 0.0f },
+        { -inf, 0.0f, 0.0f },
+        { std::numeric_limits<float>::denorm_min(), 0.0f, 0.0f },
+        { 8.0e-7f, 0.0f, 0.0f }, // below e^-14
+        { 1.0f, 1.0f, 0.0f },
+        { std::exp (7.0f), 1.5f, 1.0e-6f },
+        { std::exp (28.0f), 3.0f, 1.0e-6f },
+        { std::numeric_limits<float>::max(), (std::log (std::numeric_limits<float>::max()) + 14.0f) / 14.0f, 1.0e-6f },
     };
 
     std::vector<float> features (VADNetwork::numFeatures, 1.0f);
@@ -250,7 +249,7 @@ VADReference loadReference()
 {
     const std::string path = std::string (QUELMIRA_SOURCE_DIR) + "/tests/models/golden/vad_network.txt";
     std::ifstream in (path);
-    if (!in)
+    if (! in)
         throw std::runtime_error ("cannot open " + path);
 
     VADReference reference;

@@ -16,18 +16,18 @@ public:
     /** Value counts of the 50 tensors in loading order. */
     static std::vector<int> counts()
     {
-        std::vector<int> c{12, 4, 96, 8, 384, 16, 1536, 32, 128, 4, 384, 16, 16, 1};
+        std::vector<int> c { 12, 4, 96, 8, 384, 16, 1536, 32, 128, 4, 384, 16, 16, 1 };
         for (int block = 0; block < 6; ++block)
-            c.insert (c.end(), {256, 16, 768, 16, 256, 16});
+            c.insert (c.end(), { 256, 16, 768, 16, 256, 16 });
         return c;
     }
 
     /** Inputs feeding one value of each tensor (for weight scaling); 1 for biases. */
     static std::vector<int> fanIns()
     {
-        std::vector<int> f{3, 1, 12, 1, 24, 1, 48, 1, 32, 1, 24, 1, 16, 1};
+        std::vector<int> f { 3, 1, 12, 1, 24, 1, 48, 1, 32, 1, 24, 1, 16, 1 };
         for (int block = 0; block < 6; ++block)
-            f.insert (f.end(), {16, 1, 48, 1, 16, 1});
+            f.insert (f.end(), { 16, 1, 48, 1, 16, 1 });
         return f;
     }
 
@@ -38,10 +38,7 @@ public:
             values.emplace_back ((size_t) count, 0.0f);
     }
 
-    explicit VADTestWeights (std::vector<std::vector<float>> tensorValues)
-        : values (std::move (tensorValues))
-    {
-    }
+    explicit VADTestWeights (std::vector<std::vector<float>> tensorValues) : values (std::move (tensorValues)) {}
 
     /** The tensor list as the network constructor takes it. Valid while this
         object lives and values is left alone. */
@@ -66,9 +63,9 @@ public:
             for (const auto& piece : pieces[i])
                 piecePointers[i].push_back (piece.c_str());
             tensors.push_back (
-                {names[i].c_str(), piecePointers[i].data(), (int) piecePointers[i].size(), (int) values[i].size()});
+                { names[i].c_str(), piecePointers[i].data(), (int) piecePointers[i].size(), (int) values[i].size() });
         }
-        return {tensors.data(), (int) tensors.size()};
+        return { tensors.data(), (int) tensors.size() };
     }
 
     std::vector<std::vector<float>> values;
@@ -98,9 +95,9 @@ private:
         std::string text;
         for (size_t i = 0; i < bytes.size(); i += 3)
         {
-            const unsigned group = (unsigned) bytes[i] << 16 |
-                                   (i + 1 < bytes.size() ? (unsigned) bytes[i + 1] << 8 : 0u) |
-                                   (i + 2 < bytes.size() ? (unsigned) bytes[i + 2] : 0u);
+            const unsigned group = (unsigned) bytes[i] << 16
+                                   | (i + 1 < bytes.size() ? (unsigned) bytes[i + 1] << 8 : 0u)
+                                   | (i + 2 < bytes.size() ? (unsigned) bytes[i + 2] : 0u);
             text += alphabet[(group >> 18) & 63];
             text += alphabet[(group >> 12) & 63];
             text += i + 1 < bytes.size() ? alphabet[(group >> 6) & 63] : '=';

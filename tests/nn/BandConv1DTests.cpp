@@ -10,10 +10,12 @@
 #include <type_traits>
 #include <vector>
 
-static_assert (!std::is_copy_constructible_v<SequenceBuffer<4, 2>> &&
-               !std::is_move_constructible_v<SequenceBuffer<4, 2>>);
-static_assert (!std::is_copy_constructible_v<BandConv1D<1, 1, 3, 1, 4, BandActivation::None>> &&
-               !std::is_move_constructible_v<BandConv1D<1, 1, 3, 1, 4, BandActivation::None>>);
+static_assert (
+    ! std::is_copy_constructible_v<SequenceBuffer<4, 2>> && ! std::is_move_constructible_v<SequenceBuffer<4, 2>>);
+static_assert (
+    ! std::is_copy_constructible_v<BandConv1D<
+        1, 1, 3, 1, 4,
+        BandActivation::None>> && ! std::is_move_constructible_v<BandConv1D<1, 1, 3, 1, 4, BandActivation::None>>);
 
 namespace
 {
@@ -22,8 +24,8 @@ namespace
 template <int Stride, int P, BandActivation Act = BandActivation::None>
 void loadTapProbe (BandConv1D<1, 1, 3, Stride, P, Act>& layer, float bias = 0.0f)
 {
-    layer.conv.setWeights (std::vector<float>{1.0f, 10.0f, 100.0f});
-    layer.conv.setBias (std::vector<float>{bias});
+    layer.conv.setWeights (std::vector<float> { 1.0f, 10.0f, 100.0f });
+    layer.conv.setBias (std::vector<float> { bias });
 }
 
 template <typename Layer>
@@ -63,15 +65,15 @@ TEST (BandConv1D, StrideOnePadsOneZeroPositionAtEachEnd)
 
     impulse (input, 0);
     layer.forward (input.pointers.data());
-    EXPECT_EQ (outputsOf (layer), (std::vector<float>{10, 1, 0, 0, 0, 0}));
+    EXPECT_EQ (outputsOf (layer), (std::vector<float> { 10, 1, 0, 0, 0, 0 }));
 
     impulse (input, 5);
     layer.forward (input.pointers.data());
-    EXPECT_EQ (outputsOf (layer), (std::vector<float>{0, 0, 0, 0, 100, 10}));
+    EXPECT_EQ (outputsOf (layer), (std::vector<float> { 0, 0, 0, 0, 100, 10 }));
 
     impulse (input, 2);
     layer.forward (input.pointers.data());
-    EXPECT_EQ (outputsOf (layer), (std::vector<float>{0, 100, 10, 1, 0, 0}));
+    EXPECT_EQ (outputsOf (layer), (std::vector<float> { 0, 100, 10, 1, 0, 0 }));
 }
 
 TEST (BandConv1D, StrideTwoStartsAtPositionZeroAndPadsOnlyTheTop)
@@ -80,8 +82,8 @@ TEST (BandConv1D, StrideTwoStartsAtPositionZeroAndPadsOnlyTheTop)
     loadTapProbe (layer);
     SequenceBuffer<6, 1> input;
     // Output i covers positions 2i, 2i + 1, 2i + 2 (taps 0, 1, 2).
-    const std::vector<std::vector<float>> expected = {{1, 0, 0},  {10, 0, 0},  {100, 1, 0},
-                                                      {0, 10, 0}, {0, 100, 1}, {0, 0, 10}};
+    const std::vector<std::vector<float>> expected = { { 1, 0, 0 },  { 10, 0, 0 },  { 100, 1, 0 },
+                                                       { 0, 10, 0 }, { 0, 100, 1 }, { 0, 0, 10 } };
     for (int p = 0; p < 6; ++p)
     {
         impulse (input, p);
@@ -111,16 +113,16 @@ TEST (BandConv1D, ZeroInputGivesTheActivatedBias)
 {
     SequenceBuffer<8, 2> input;
     BandConv1D<2, 3, 3, 2, 8, BandActivation::LeakyRelu> leaky;
-    leaky.conv.setBias (std::vector<float>{-2.0f, 0.0f, 3.0f});
+    leaky.conv.setBias (std::vector<float> { -2.0f, 0.0f, 3.0f });
     leaky.forward (input.pointers.data());
     for (const auto& position : leaky.outputs)
-        EXPECT_EQ (position, (std::vector<float>{-2.0f * 0.05f, 0.0f, 3.0f}));
+        EXPECT_EQ (position, (std::vector<float> { -2.0f * 0.05f, 0.0f, 3.0f }));
 
     BandConv1D<2, 3, 1, 1, 8, BandActivation::Relu> relu;
-    relu.conv.setBias (std::vector<float>{-2.0f, 0.0f, 3.0f});
+    relu.conv.setBias (std::vector<float> { -2.0f, 0.0f, 3.0f });
     relu.forward (input.pointers.data());
     for (const auto& position : relu.outputs)
-        EXPECT_EQ (position, (std::vector<float>{0.0f, 0.0f, 3.0f}));
+        EXPECT_EQ (position, (std::vector<float> { 0.0f, 0.0f, 3.0f }));
 }
 
 TEST (BandConv1D, ActivationAppliesOnlyToTheStoredValues)
@@ -145,13 +147,13 @@ TEST (BandConv1D, ActivationAppliesOnlyToTheStoredValues)
 TEST (BandConv1D, KernelOneMapsEachPositionAlone)
 {
     BandConv1D<2, 1, 1, 1, 4, BandActivation::None> layer;
-    layer.conv.setWeights (std::vector<float>{1.0f, 10.0f});
-    layer.conv.setBias (std::vector<float>{0.5f});
+    layer.conv.setWeights (std::vector<float> { 1.0f, 10.0f });
+    layer.conv.setBias (std::vector<float> { 0.5f });
     SequenceBuffer<4, 2> input;
     for (std::size_t p = 0; p < 4; ++p)
-        input.data[p] = {static_cast<float> (p), 1.0f};
+        input.data[p] = { static_cast<float> (p), 1.0f };
     layer.forward (input.pointers.data());
-    EXPECT_EQ (outputsOf (layer), (std::vector<float>{10.5f, 11.5f, 12.5f, 13.5f}));
+    EXPECT_EQ (outputsOf (layer), (std::vector<float> { 10.5f, 11.5f, 12.5f, 13.5f }));
 }
 
 namespace

@@ -54,7 +54,7 @@ TEST (ElementWise, LayerNormMatchesReference)
 TEST (ElementWise, RectifiersTreatSignedZeroAndNaNAsStated)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    std::array<float, 32> x{}, y{};
+    std::array<float, 32> x {}, y {};
     x[0] = -0.0f;
     x[1] = nan;
     x[2] = -3.0f;
@@ -74,7 +74,7 @@ TEST (ElementWise, RectifiersTreatSignedZeroAndNaNAsStated)
 
 TEST (ElementWise, SigmoidsSaturateExactly)
 {
-    std::array<float, 128> x{}, y{};
+    std::array<float, 128> x {}, y {};
     x[1] = 200.0f;
     x[2] = -200.0f; // e^200 overflows to infinity in single precision
     sigmoid<128> (y.data(), x.data());
@@ -98,8 +98,8 @@ TEST (ElementWise, AddAndConcatenate)
     EXPECT_EQ (a[0], 0.5f);
     EXPECT_EQ (a[255], 255.5f);
 
-    std::array<float, 132> joined{};
-    std::array<float, 4> side = {1.0f, 2.0f, 3.0f, 4.0f};
+    std::array<float, 132> joined {};
+    std::array<float, 4> side = { 1.0f, 2.0f, 3.0f, 4.0f };
     concatInputs<128, 4> (joined.data(), a.data(), side.data());
     EXPECT_EQ (joined[127], a[127]);
     EXPECT_EQ (joined[128], 1.0f);

@@ -21,8 +21,8 @@ struct GateBiases
 
 void setGates (Small& layer, GateBiases b)
 {
-    layer.setInputBias (std::vector<float>{b.z, b.z, b.r, b.r, b.n, b.n});
-    layer.setRecurrentBias (std::vector<float>{0, 0, 0, 0, b.recurrentN, b.recurrentN});
+    layer.setInputBias (std::vector<float> { b.z, b.z, b.r, b.r, b.n, b.n });
+    layer.setRecurrentBias (std::vector<float> { 0, 0, 0, 0, b.recurrentN, b.recurrentN });
 }
 
 const float zeros[4] = {};
@@ -48,7 +48,7 @@ TEST (GRULayer, RecurrentProjectionAfterResetIsTheBias)
     layer.setRecurrentBias (bias);
     layer.hiddenState << 0.3f, 0.7f;
     layer.reset();
-    const float x[3] = {1, 2, 3};
+    const float x[3] = { 1, 2, 3 };
     layer.forward (x);
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ (layer.recurrentProjection (k), bias[static_cast<std::size_t> (k)]) << k;
@@ -58,14 +58,14 @@ TEST (GRULayer, RecurrentProjectionAfterResetIsTheBias)
 TEST (GRULayer, GatesSelectBetweenStateAndCandidate)
 {
     Small keep;
-    setGates (keep, {.z = 200.0f, .r = 0.0f, .n = 1.0f}); // z = 1: keep h
+    setGates (keep, { .z = 200.0f, .r = 0.0f, .n = 1.0f }); // z = 1: keep h
     keep.hiddenState << 0.25f, -0.5f;
     keep.forward (zeros);
     EXPECT_EQ (keep.hiddenState (0), 0.25f);
     EXPECT_EQ (keep.hiddenState (1), -0.5f);
 
     Small replace;
-    setGates (replace, {.z = -200.0f, .r = 0.0f, .n = 0.5f}); // z = 0: h = n
+    setGates (replace, { .z = -200.0f, .r = 0.0f, .n = 0.5f }); // z = 0: h = n
     replace.hiddenState << 0.25f, -0.5f;
     replace.forward (zeros);
     EXPECT_EQ (replace.hiddenState (0), std::tanh (0.5f));
@@ -75,8 +75,8 @@ TEST (GRULayer, GatesSelectBetweenStateAndCandidate)
 TEST (GRULayer, ClosedResetGateDropsTheWholeRecurrentCandidateTerm)
 {
     Small open, closed;
-    setGates (open, {.z = -200.0f, .r = 200.0f, .n = 0.5f, .recurrentN = 1.0f});
-    setGates (closed, {.z = -200.0f, .r = -200.0f, .n = 0.5f, .recurrentN = 1.0f});
+    setGates (open, { .z = -200.0f, .r = 200.0f, .n = 0.5f, .recurrentN = 1.0f });
+    setGates (closed, { .z = -200.0f, .r = -200.0f, .n = 0.5f, .recurrentN = 1.0f });
     open.forward (zeros);
     closed.forward (zeros);
     EXPECT_EQ (open.hiddenState (0), std::tanh (1.5f));   // r = 1 keeps its bias

@@ -51,7 +51,7 @@ inline std::vector<Case> load (const std::string& fileName)
 {
     const std::string path = std::string (QUELMIRA_SOURCE_DIR) + "/tests/nn/golden/" + fileName;
     std::ifstream in (path);
-    if (!in)
+    if (! in)
         throw std::runtime_error ("cannot open " + path);
 
     std::vector<Case> cases;
@@ -97,7 +97,7 @@ inline std::vector<Case> load (const std::string& fileName)
         {
             throw std::runtime_error ("unexpected '" + word + "' in " + path);
         }
-        if (!in && !in.eof())
+        if (! in && ! in.eof())
             throw std::runtime_error ("malformed " + path);
     }
     return cases;
@@ -118,7 +118,7 @@ inline ::testing::AssertionResult near (const float* actual, const float* expect
     for (std::size_t i = 0; i < count; ++i)
     {
         const double tolerance = 1e-5 * std::max (1.0, std::abs (static_cast<double> (expected[i])));
-        if (!(std::abs (static_cast<double> (actual[i]) - expected[i]) <= tolerance))
+        if (! (std::abs (static_cast<double> (actual[i]) - expected[i]) <= tolerance))
             return ::testing::AssertionFailure()
                    << where << " element " << i << ": got " << actual[i] << ", expected " << expected[i];
     }

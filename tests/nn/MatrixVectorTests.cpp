@@ -64,8 +64,8 @@ std::vector<float> run (const Path& path, const Problem& p)
 // dispatching entry point all agree with a double-precision sum.
 TEST (MatrixVector, EveryPathMatchesADoubleReferenceOnOddSizes)
 {
-    const std::vector<std::pair<int, int>> sizes { { 1, 1 }, { 3, 7 }, { 5, 9 }, { 17, 33 }, { 31, 65 }, { 2, 121 },
-                                                   { 64, 127 }, { 256, 256 }, { 300, 77 }, { 513, 13 } };
+    const std::vector<std::pair<int, int>> sizes { { 1, 1 },   { 3, 7 },    { 5, 9 },     { 17, 33 },  { 31, 65 },
+                                                   { 2, 121 }, { 64, 127 }, { 256, 256 }, { 300, 77 }, { 513, 13 } };
     for (const auto& [inputs, outputs] : sizes)
     {
         const auto p = makeProblem (inputs, outputs);
@@ -83,7 +83,8 @@ TEST (MatrixVector, EveryPathMatchesADoubleReferenceOnOddSizes)
             if (! path.available)
                 continue;
             const auto y = run (path, p);
-            const std::string where = std::string (path.name) + " " + std::to_string (inputs) + " x " + std::to_string (outputs);
+            const std::string where =
+                std::string (path.name) + " " + std::to_string (inputs) + " x " + std::to_string (outputs);
             for (int o = 0; o < outputs; ++o)
                 ASSERT_NEAR (y[(std::size_t) o], expected[(std::size_t) o], 1e-6 * (1.0 + magnitude[(std::size_t) o]))
                     << where << ", output " << o;
@@ -149,11 +150,11 @@ TEST (MatrixVector, RowsAreTheProductOncePerRow)
         Rows rows;
         bool available;
     };
-    const std::vector<RowPath> rowPaths { { "dispatched", &MatrixVector::accumulate, &MatrixVector::accumulateRows, true },
-                                          { "portable", &MatrixVector::accumulatePortable,
-                                            &MatrixVector::accumulateRowsPortable, true },
-                                          { "avx2", &MatrixVector::accumulateAvx2, &MatrixVector::accumulateRowsAvx2,
-                                            MatrixVector::hasAvx2() } };
+    const std::vector<RowPath> rowPaths {
+        { "dispatched", &MatrixVector::accumulate, &MatrixVector::accumulateRows, true },
+        { "portable", &MatrixVector::accumulatePortable, &MatrixVector::accumulateRowsPortable, true },
+        { "avx2", &MatrixVector::accumulateAvx2, &MatrixVector::accumulateRowsAvx2, MatrixVector::hasAvx2() }
+    };
 
     constexpr int inputs = 19, outputs = 24, rows = 5;
     constexpr std::ptrdiff_t xStride = 2 * inputs, yStride = outputs + 3;

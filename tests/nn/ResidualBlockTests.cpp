@@ -129,7 +129,7 @@ TEST (ResidualBlock, SettersRefuseBadBranchesAndSizes)
     using Block = ResidualBlock<32, 4, 2>;
     Block block;
     const std::vector<float> inputWeights (8 * 32), dilatedWeights (8 * 8 * 3), bias (8);
-    for (int branch : {-1, 4, 1000})
+    for (int branch : { -1, 4, 1000 })
     {
         EXPECT_THROW (block.setWeights (inputWeights, branch, Block::BranchInput), std::out_of_range) << branch;
         EXPECT_THROW (block.setBias (bias, branch, Block::BranchInput), std::out_of_range) << branch;
@@ -159,8 +159,7 @@ void checkStackReach (int reach)
     seed = 1;
     std::apply ([&] (auto&... block) { (loadGenerated (block, seed += 1000, 0.125f), ...); }, *stackB);
 
-    auto run = [] (auto& stack, const float* x)
-    {
+    auto run = [] (auto& stack, const float* x) {
         const float* in = x;
         std::apply ([&] (auto&... block) { ((block.forward (in), in = block.outputConv.output.data()), ...); }, stack);
         return std::vector<float> (in, in + C);

@@ -15,8 +15,8 @@ template <int D>
 StreamingConv1D<1, 1, 3, D> makeTapProbe()
 {
     StreamingConv1D<1, 1, 3, D> conv;
-    conv.setWeights (std::vector<float>{1.0f, 10.0f, 100.0f});
-    conv.setBias (std::vector<float>{0.5f});
+    conv.setWeights (std::vector<float> { 1.0f, 10.0f, 100.0f });
+    conv.setBias (std::vector<float> { 0.5f });
     return conv;
 }
 
@@ -51,7 +51,7 @@ TEST (StreamingConv1D, PushInputStoresWithoutComputing)
 TEST (StreamingConv1D, LongDilationWrapsAndReachesExactly)
 {
     StreamingConv1D<1, 1, 3, 32> conv;
-    conv.setWeights (std::vector<float>{1.0f, 10.0f, 0.0f}); // taps at 64 and 32 calls back
+    conv.setWeights (std::vector<float> { 1.0f, 10.0f, 0.0f }); // taps at 64 and 32 calls back
     std::vector<int> positions;
     std::vector<float> outputs;
     for (int call = 0; call < 200; ++call)
@@ -76,7 +76,7 @@ TEST (StreamingConv1D, LongDilationWrapsAndReachesExactly)
 TEST (StreamingConv1D, ResetForgetsInputsButKeepsOutputAndWeights)
 {
     auto conv = makeTapProbe<2>();
-    for (float x : {1.0f, 2.0f, 3.0f, 4.0f, 5.0f})
+    for (float x : { 1.0f, 2.0f, 3.0f, 4.0f, 5.0f })
         step (conv, x);
     const float last = conv.output (0);
     conv.reset();
@@ -88,14 +88,14 @@ TEST (StreamingConv1D, ResetForgetsInputsButKeepsOutputAndWeights)
 TEST (StreamingConv1D, DenseLayerKeepsNothingBetweenCalls)
 {
     StreamingConv1D<2, 2, 1> dense;
-    dense.setWeights (std::vector<float>{1.0f, 2.0f, 3.0f, 4.0f}); // [out][in]
-    const float a[2] = {1.0f, -1.0f}, b[2] = {5.0f, 7.0f};
+    dense.setWeights (std::vector<float> { 1.0f, 2.0f, 3.0f, 4.0f }); // [out][in]
+    const float a[2] = { 1.0f, -1.0f }, b[2] = { 5.0f, 7.0f };
     dense.forward (a);
     const std::vector<float> first (dense.output.data(), dense.output.data() + 2);
     dense.forward (b);
     dense.forward (a);
     EXPECT_EQ (std::vector<float> (dense.output.data(), dense.output.data() + 2), first);
-    EXPECT_EQ (first, (std::vector<float>{1.0f - 2.0f, 3.0f - 4.0f}));
+    EXPECT_EQ (first, (std::vector<float> { 1.0f - 2.0f, 3.0f - 4.0f }));
 }
 
 // A layer reading another's weights keeps its own history, and reloading either
@@ -110,8 +110,8 @@ TEST (StreamingConv1D, SharedWeightsKeepHistoriesApartAndSurviveAReload)
     EXPECT_EQ (step (source, 1.0f), 100.5f);
     EXPECT_EQ (step (reader, 2.0f), 200.5f); // not 210.5: the source's input is not in its history
 
-    source.setWeights (std::vector<float>{0.0f, 0.0f, 0.0f});
-    source.setBias (std::vector<float>{0.0f});
+    source.setWeights (std::vector<float> { 0.0f, 0.0f, 0.0f });
+    source.setBias (std::vector<float> { 0.0f });
     EXPECT_FALSE (reader.kernels.isSharedWith (source.kernels));
     EXPECT_EQ (step (reader, 3.0f), 0.5f + 300.0f + 20.0f);
     EXPECT_EQ (step (source, 3.0f), 0.0f);
@@ -120,7 +120,7 @@ TEST (StreamingConv1D, SharedWeightsKeepHistoriesApartAndSurviveAReload)
 TEST (StreamingConv1D, UnloadedLayerOutputsZeros)
 {
     StreamingConv1D<3, 4, 3, 2> conv;
-    const float x[3] = {1.0f, 2.0f, 3.0f};
+    const float x[3] = { 1.0f, 2.0f, 3.0f };
     conv.forward (x);
     EXPECT_TRUE (conv.output.isZero (0.0f));
 }
@@ -131,7 +131,7 @@ TEST (StreamingConv1D, SettersRefuseTensorsOfTheWrongSize)
     EXPECT_THROW (conv.setWeights (std::vector<float> (35)), std::invalid_argument);
     EXPECT_THROW (conv.setWeights (std::vector<float> (37)), std::invalid_argument);
     EXPECT_THROW (conv.setBias (std::vector<float> (3)), std::invalid_argument);
-    EXPECT_THROW (conv.setBias (std::vector<float>{}), std::invalid_argument);
+    EXPECT_THROW (conv.setBias (std::vector<float> {}), std::invalid_argument);
     EXPECT_TRUE (conv.kernels[0].isZero (0.0f)); // nothing was copied
     EXPECT_NO_THROW (conv.setWeights (std::vector<float> (36, 1.0f)));
 }

@@ -56,7 +56,7 @@ std::vector<float> decodeOneByOne (const std::string& text)
         }
     }
     std::vector<float> values (bytes.size() / 4);
-    if (!values.empty())
+    if (! values.empty())
         std::memcpy (values.data(), bytes.data(), values.size() * 4);
     return values;
 }
@@ -79,20 +79,20 @@ TEST (WeightDecoding, DecodesTheListedTexts)
         std::vector<float> expected;
     };
     const std::vector<Row> rows = {
-        {"empty text", "", {}},
-        {"six A and two fills give one +0", "AAAAAA==", {0.0f}},
-        {"eleven A and one fill give two +0", "AAAAAAAAAAA=", {0.0f, 0.0f}},
-        {"bytes 00 00 80 3F give 1.0", "AACAPw==", {1.0f}},
-        {"two floats, no fill needed", "AACAPwAAgD8=", {1.0f, 1.0f}},
-        {"fill omitted", "AACAPw", {1.0f}},
-        {"first character outside the alphabet", "=AACAPw==", {}},
-        {"stops at the first fill", "AACAPw==AACAPw==", {1.0f}},
-        {"stops at a line break", "AACAPw\nAACAgD8=", {1.0f}},
-        {"stops at a space", "AACAPw AACAgD8=", {1.0f}},
-        {"stops at a byte above 127", "AACAPw\xC3\xA9QUFB", {1.0f}},
-        {"two surplus bytes are dropped", "AACAPwAA", {1.0f}},
-        {"three surplus bytes are dropped", "AACAPwAAgA==", {1.0f}},
-        {"negative zero survives", "AAAAgA==", {-0.0f}},
+        { "empty text", "", {} },
+        { "six A and two fills give one +0", "AAAAAA==", { 0.0f } },
+        { "eleven A and one fill give two +0", "AAAAAAAAAAA=", { 0.0f, 0.0f } },
+        { "bytes 00 00 80 3F give 1.0", "AACAPw==", { 1.0f } },
+        { "two floats, no fill needed", "AACAPwAAgD8=", { 1.0f, 1.0f } },
+        { "fill omitted", "AACAPw", { 1.0f } },
+        { "first character outside the alphabet", "=AACAPw==", {} },
+        { "stops at the first fill", "AACAPw==AACAPw==", { 1.0f } },
+        { "stops at a line break", "AACAPw\nAACAgD8=", { 1.0f } },
+        { "stops at a space", "AACAPw AACAgD8=", { 1.0f } },
+        { "stops at a byte above 127", "AACAPw\xC3\xA9QUFB", { 1.0f } },
+        { "two surplus bytes are dropped", "AACAPwAA", { 1.0f } },
+        { "three surplus bytes are dropped", "AACAPwAAgA==", { 1.0f } },
+        { "negative zero survives", "AAAAgA==", { -0.0f } },
     };
     for (const auto& row : rows)
     {
@@ -104,9 +104,9 @@ TEST (WeightDecoding, DecodesTheListedTexts)
 
 TEST (WeightDecoding, AppendsBehindValuesAlreadyThere)
 {
-    std::vector<float> values = {7.0f, -3.5f};
+    std::vector<float> values = { 7.0f, -3.5f };
     decodeBase64Floats ("AACAPwAAAEA=", values); // 1.0, 2.0
-    EXPECT_EQ (values, (std::vector<float>{7.0f, -3.5f, 1.0f, 2.0f}));
+    EXPECT_EQ (values, (std::vector<float> { 7.0f, -3.5f, 1.0f, 2.0f }));
 }
 
 // Weight texts are stored as 500-character pieces joined before decoding; a

@@ -10,9 +10,9 @@
 #include <new>
 
 #if defined(__GLIBC__)
- #include <cxxabi.h>
- #include <dlfcn.h>
- #include <execinfo.h>
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
 #endif
 
 namespace
@@ -96,7 +96,7 @@ std::vector<std::vector<std::string>> functionNames (const std::vector<Allocatio
             if (names.count (address) != 0)
                 continue;
             Dl_info info {};
-            names[address] = "?";
+            names.try_emplace (address, "?");
             if (dladdr (address, &info) == 0)
                 continue;
             if (info.dli_sname != nullptr)
@@ -191,7 +191,10 @@ int posix_memalign (void** result, std::size_t alignment, std::size_t size)
     *result = __libc_memalign (alignment, size);
     return *result != nullptr ? 0 : 12; // ENOMEM
 }
-void free (void* p) { __libc_free (p); }
+void free (void* p)
+{
+    __libc_free (p);
+}
 }
 #else
 // Elsewhere only the C++ allocation functions are counted.
@@ -202,9 +205,24 @@ void* operator new (std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void* operator new[] (std::size_t size)
+{
+    return operator new (size);
+}
+void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
 #endif

@@ -8,7 +8,6 @@
 #include <juce_events/juce_events.h>
 
 #include <cmath>
-#include <map>
 #include <sstream>
 #include <string>
 
@@ -35,7 +34,8 @@ struct Chain
                 {
                     const double t = (double) (position + i) / 48000.0;
                     const double envelope = 0.5 + 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * t);
-                    buffer.setSample (c, i, (float) (0.2 * envelope * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t)));
+                    buffer.setSample (
+                        c, i, (float) (0.2 * envelope * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * t)));
                 }
             processor.processBlock (buffer, midi);
             position += 512;
@@ -69,32 +69,6 @@ TEST (AudioThread, AllocatesNothingWithoutSpeech)
 
 namespace
 {
-/** An allocation the audio thread may make with speech present: a function
-    that must be on its stack, an exact size where the site has one (0: any
-    size), and why it is allowed. */
-struct AllowedSite
-{
-    const char* function;
-    std::size_t size;
-    const char* why;
-};
-
-const AllowedSite allowedSites[] = {
-    { "AutoEQAnalyzer", 4 * sizeof (float), "four-value side input of the band network, once per automatic-EQ frame" },
-    { "GRULayer", 768 * sizeof (float), "recurrent layer temporaries, at most six per automatic-EQ frame" },
-    { "IIR::Coefficients", 0, "new filter-coefficient objects when the automatic EQ redesigns a band" },
-};
-
-const AllowedSite* findAllowedSite (const std::vector<std::string>& stack, std::size_t size)
-{
-    for (const auto& site : allowedSites)
-        if (site.size == 0 || site.size == size)
-            for (const auto& name : stack)
-                if (name.find (site.function) != std::string::npos)
-                    return &site;
-    return nullptr;
-}
-
 std::string describe (const std::vector<std::string>& stack)
 {
     std::ostringstream text;
@@ -106,14 +80,11 @@ std::string describe (const std::vector<std::string>& stack)
 
 // With speech present every gated path runs: the meters, the estimators of the
 // compressor and the loudness boost, and the automatic EQ with its networks
-// and redesigns. Only the allocations named above may happen.
-TEST (AudioThread, AllocatesOnlyAtAllowedSitesWithSpeech)
+// and redesigns. None of them may allocate.
+TEST (AudioThread, AllocatesNothingWithSpeech)
 {
     if (! QUELMIRA_COUNTS_ALLOCATIONS && ! QUELMIRA_REALTIME_SANITIZER)
         GTEST_SKIP() << "allocations are not counted under sanitizers";
-    if (! QUELMIRA_COUNTS_MALLOC)
-        GTEST_SKIP() << "telling the allowed sites apart needs the callers' names, which only glibc's backtrace "
-                        "and dladdr give here";
     for (int channels : { 1, 2 })
     {
         Chain chain (channels);
@@ -127,19 +98,9 @@ TEST (AudioThread, AllocatesOnlyAtAllowedSitesWithSpeech)
         const auto allocations = AllocationCounter::disarmWithStacks();
 
         const auto stacks = AllocationCounter::functionNames (allocations);
-        std::map<std::string, int> countsBySite;
         for (size_t i = 0; i < allocations.size(); ++i)
-        {
-            const auto& allocation = allocations[i];
-            const auto& stack = stacks[i];
-            if (const auto* site = findAllowedSite (stack, allocation.size))
-                ++countsBySite[site->function];
-            else
-                ADD_FAILURE() << allocation.size << " bytes allocated outside the allowed sites (" << channels
-                              << " channels), from:" << describe (stack);
-        }
-        for (const auto& [site, count] : countsBySite)
-            std::cout << "[ allowed  ] " << channels << " ch, 10 s: " << count << " x " << site << std::endl;
+            ADD_FAILURE() << allocations[i].size << " bytes allocated on the audio thread (" << channels
+                          << " channels), from:" << describe (stacks[i]);
     }
 }
 
@@ -159,5 +120,7 @@ TEST (AllocationCounter, SeesStandardAndAlignedAllocations)
     ASSERT_EQ (sizes.size(), QUELMIRA_COUNTS_MALLOC ? 2u : 1u);
     EXPECT_EQ (sizes[0], 4000u);
     if (QUELMIRA_COUNTS_MALLOC)
+    {
         EXPECT_EQ (sizes[1], 4096u);
+    }
 }

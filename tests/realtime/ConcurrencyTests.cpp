@@ -65,10 +65,10 @@ TEST (Concurrency, AudioParametersStateAndEditorReadsRunTogether)
         float sink = 0.0f;
         for (int i = 0; i < 2000; ++i)
         {
-            sink += shared.vadProbability + shared.inputLoudness + shared.outputLoudness + shared.limiterState.outputLoudness
-                    + shared.compressorState.inputLevel.load() + shared.compressorState.outputLevel.load()
-                    + shared.limiterState.currentGain.load() + shared.compressorState.estimatedThreshold
-                    + shared.compressorState.estimatedRatio;
+            sink += shared.vadProbability + shared.inputLoudness + shared.outputLoudness
+                    + shared.limiterState.outputLoudness + shared.compressorState.inputLevel.load()
+                    + shared.compressorState.outputLevel.load() + shared.limiterState.currentGain.load()
+                    + shared.compressorState.estimatedThreshold + shared.compressorState.estimatedRatio;
             shared.compressorState.curveChanged = false;
             shared.limiterState.newLoudnessValue = false;
             while (shared.noiseReductionState.inputSpectrumFifo.pop (spectrum.data()))

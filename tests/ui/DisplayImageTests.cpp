@@ -24,7 +24,11 @@ using Size = juce::Point<int>;
 
 TEST (DisplayScale, GlobalScaleIsHeldBetweenOneAndFour)
 {
-    struct Case { float global; float expected; };
+    struct Case
+    {
+        float global;
+        float expected;
+    };
     for (const auto c : { Case { 0.8f, 1.0f }, Case { 1.0f, 1.0f }, Case { 1.5f, 1.5f }, Case { 6.0f, 4.0f } })
     {
         GlobalScale scale (c.global);
@@ -47,13 +51,22 @@ TEST (DisplayScale, ComponentTransformMultipliesAndIsCapped)
 
 TEST (RescaleImageForDisplay, StepsHalveEachDimensionUntilWithinTwiceItsTarget)
 {
-    struct Case { const char* what; Size source, target; std::vector<Size> steps; };
+    struct Case
+    {
+        const char* what;
+        Size source, target;
+        std::vector<Size> steps;
+    };
     const Case cases[] = {
-        { "512 to 45: three halvings, then the target", { 512, 512 }, { 45, 45 },
+        { "512 to 45: three halvings, then the target",
+          { 512, 512 },
+          { 45, 45 },
           { { 256, 256 }, { 128, 128 }, { 64, 64 }, { 45, 45 } } },
         { "exactly twice the target: one final resample", { 60, 60 }, { 30, 30 }, { { 30, 30 } } },
         { "smaller than the target: enlarged in one step", { 10, 20 }, { 30, 30 }, { { 30, 30 } } },
-        { "wide but low: the height goes straight to its target", { 100, 10 }, { 20, 30 },
+        { "wide but low: the height goes straight to its target",
+          { 100, 10 },
+          { 20, 30 },
           { { 50, 30 }, { 25, 30 }, { 20, 30 } } },
         { "already the target size: nothing to resample", { 45, 45 }, { 45, 45 }, {} },
     };

@@ -12,7 +12,8 @@ const juce::Colour cyan (0xff00ffff);
 template <typename Paint>
 juce::Image paintScaled (int width, int height, float scale, Paint&& paint)
 {
-    juce::Image image (juce::Image::ARGB, juce::roundToInt (width * scale), juce::roundToInt (height * scale), true);
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) width * scale),
+                       juce::roundToInt ((float) height * scale), true);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
     paint (g);
@@ -53,11 +54,15 @@ TEST (KelvarroLookandFeelDrawing, TextButtonFillFollowsStateAndTheOutlineStaysCy
     button.setEnabled (true);
 
     // Pressed beats highlighted: contrast 0.2 against 0.05.
-    struct Case { bool over, down; float amount; };
+    struct Case
+    {
+        bool over, down;
+        float amount;
+    };
     for (const auto c : { Case { true, false, 0.05f }, Case { false, true, 0.2f }, Case { true, true, 0.2f } })
     {
-        const auto image = paintScaled (80, 30, 1.0f, [&] (juce::Graphics& g)
-                                        { laf.drawButtonBackground (g, button, fill, c.over, c.down); });
+        const auto image = paintScaled (
+            80, 30, 1.0f, [&] (juce::Graphics& g) { laf.drawButtonBackground (g, button, fill, c.over, c.down); });
         EXPECT_TRUE (uitest::near (uitest::pixel (image, 40, 15),
                                    fill.withMultipliedSaturation (0.9f).contrasting (c.amount), 2))
             << c.over << c.down;
@@ -85,12 +90,14 @@ TEST (KelvarroLookandFeelDrawing, ToggleButtonHasAFixedBoxWithACyanDot)
         {
             toggle.setToggleState (false, juce::dontSendNotification);
             const auto off = uitest::snapshot (toggle, scale);
-            const float centreY = height * 0.5f;
+            const float centreY = (float) height * 0.5f;
             EXPECT_EQ (at (off, scale, 10, centreY).getAlpha(), 0) << height << " @" << scale;
             // The 12 x 12 box is the same at every height: its top edge sits 6 above the centre
             // (a 1-pixel line centred on a pixel edge, so only whole at scale 2).
             if (scale == 2.0f)
+            {
                 EXPECT_TRUE (uitest::near (at (off, scale, 10, centreY - 6.0f + 0.25f), outline, 60)) << height;
+            }
 
             toggle.setToggleState (true, juce::dontSendNotification);
             const auto on = uitest::snapshot (toggle, scale);
@@ -128,7 +135,11 @@ TEST (KelvarroLookandFeelDrawing, ToggleWidthFitsTextAtTheButtonHeightCappedAtFi
     EXPECT_EQ (toggle.getWidth(), 30); // round (16.5) = 16, + 14
 
     toggle.setButtonText ("Bypass");
-    struct Case { int height; int extra; };
+    struct Case
+    {
+        int height;
+        int extra;
+    };
     for (const auto c : { Case { 10, 11 + 14 }, Case { 5, 6 + 14 }, Case { 40, 16 + 14 } })
     {
         toggle.setSize (1, c.height);
@@ -144,8 +155,9 @@ TEST (KelvarroLookandFeelDrawing, TickBoxTooSmallForADotShowsNone)
 {
     KelvarroLookandFeel laf;
     juce::ToggleButton toggle;
-    const auto image = paintScaled (20, 20, 2.0f, [&] (juce::Graphics& g)
-                                    { laf.drawTickBox (g, toggle, 5, 5, 3.5f, 10, true, true, false, false); });
+    const auto image = paintScaled (20, 20, 2.0f, [&] (juce::Graphics& g) {
+        laf.drawTickBox (g, toggle, 5, 5, 3.5f, 10, true, true, false, false);
+    });
     for (int x = 0; x < image.getWidth(); ++x)
         for (int y = 0; y < image.getHeight(); ++y)
             ASSERT_FALSE (uitest::near (uitest::pixel (image, x, y), cyan, 100)) << x << "," << y;
@@ -161,7 +173,10 @@ TEST (KelvarroLookandFeelDrawing, PopupItemsAreCompactWithADarkHighlightBar)
     laf.getIdealPopupMenuItemSize ("Scale", false, 8, width, height);
     EXPECT_EQ (height, 8);
     EXPECT_EQ (width, juce::Font (8.0f).getStringWidth ("Scale") + 16);
-    struct Separator { int standard, height; };
+    struct Separator
+    {
+        int standard, height;
+    };
     for (const auto c : { Separator { 0, 10 }, Separator { 25, 2 }, Separator { 9, 0 } })
     {
         laf.getIdealPopupMenuItemSize ({}, true, c.standard, width, height);
@@ -170,11 +185,10 @@ TEST (KelvarroLookandFeelDrawing, PopupItemsAreCompactWithADarkHighlightBar)
     }
 
     const juce::Rectangle<int> item (0, 0, 120, 24);
-    const auto draw = [&] (float scale, bool active, bool highlighted, const juce::Colour* colour)
-    {
-        return paintScaled (120, 24, scale, [&] (juce::Graphics& g)
-                            { laf.drawPopupMenuItem (g, item, false, active, highlighted, false, false, {}, {},
-                                                     nullptr, colour); });
+    const auto draw = [&] (float scale, bool active, bool highlighted, const juce::Colour* colour) {
+        return paintScaled (120, 24, scale, [&] (juce::Graphics& g) {
+            laf.drawPopupMenuItem (g, item, false, active, highlighted, false, false, {}, {}, nullptr, colour);
+        });
     };
     const juce::Colour ownColour (0xffff8800);
     for (const float scale : scales)
@@ -187,9 +201,9 @@ TEST (KelvarroLookandFeelDrawing, PopupItemsAreCompactWithADarkHighlightBar)
     }
 
     // A separator 10 high draws one faint row 4 below its top, 5 in from each end.
-    const auto separator = paintScaled (100, 10, 1.0f, [&] (juce::Graphics& g)
-                                        { laf.drawPopupMenuItem (g, { 0, 0, 100, 10 }, true, true, false, false,
-                                                                 false, {}, {}, nullptr, nullptr); });
+    const auto separator = paintScaled (100, 10, 1.0f, [&] (juce::Graphics& g) {
+        laf.drawPopupMenuItem (g, { 0, 0, 100, 10 }, true, true, false, false, false, {}, {}, nullptr, nullptr);
+    });
     EXPECT_EQ (uitest::pixel (separator, 50, 4), juce::Colours::white.withAlpha ((juce::uint8) 76));
     EXPECT_EQ (uitest::pixel (separator, 50, 3).getAlpha(), 0);
     EXPECT_EQ (uitest::pixel (separator, 50, 5).getAlpha(), 0);
@@ -222,16 +236,17 @@ TEST (KelvarroLookandFeelDrawing, TableHeaderIsDarkWithGreyHighlightAndWhiteSort
     EXPECT_TRUE (uitest::near (uitest::pixel (red, 30, 18), juce::Colours::red.withMultipliedSaturation (0.5f), 30));
 
     // Columns: the highlight needs a name; the white arrow does not.
-    const auto column = [&] (float scale, const juce::String& name, bool over, bool down, int flags)
-    {
-        return paintScaled (100, 20, scale, [&] (juce::Graphics& g)
-                            { laf.drawTableHeaderColumn (g, header, name, 1, 100, 20, over, down, flags); });
+    const auto column = [&] (float scale, const juce::String& name, bool over, bool down, int flags) {
+        return paintScaled (100, 20, scale, [&] (juce::Graphics& g) {
+            laf.drawTableHeaderColumn (g, header, name, 1, 100, 20, over, down, flags);
+        });
     };
     for (const float scale : scales)
     {
         EXPECT_EQ (at (column (scale, "Band", true, true, 0), scale, 50, 3), juce::Colour (0xff646464)) << scale;
         EXPECT_TRUE (uitest::near (at (column (scale, "Band", true, false, 0), scale, 50, 3),
-                                   juce::Colour (0xff646464).withAlpha ((juce::uint8) 159), 1)) << scale;
+                                   juce::Colour (0xff646464).withAlpha ((juce::uint8) 159), 1))
+            << scale;
         EXPECT_EQ (at (column (scale, {}, true, true, 0), scale, 50, 3).getAlpha(), 0) << scale;
 
         // Sorted forwards: apex up at (91, 7.6), base along y 12.4 from x 88 to 94.

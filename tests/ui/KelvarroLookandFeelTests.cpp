@@ -60,10 +60,15 @@ TEST (KelvarroLookandFeel, ControlFontsAreTwelveHighWhateverTheComponent)
     }
     EXPECT_FLOAT_EQ (laf.getPopupMenuFont().getHeight(), 12.0f);
 
-    struct Case { juce::Font font; float height; bool bold; };
-    for (const auto& c : { Case { laf.getAlertWindowTitleFont(), 17.0f, true },
-                           Case { laf.getAlertWindowMessageFont(), 14.0f, false },
-                           Case { laf.getAlertWindowFont(), 16.0f, false } })
+    struct Case
+    {
+        juce::Font font;
+        float height;
+        bool bold;
+    };
+    for (const auto& c :
+         { Case { laf.getAlertWindowTitleFont(), 17.0f, true }, Case { laf.getAlertWindowMessageFont(), 14.0f, false },
+           Case { laf.getAlertWindowFont(), 16.0f, false } })
     {
         EXPECT_FLOAT_EQ (c.font.getHeight(), c.height);
         EXPECT_EQ (c.font.isBold(), c.bold) << c.height;
@@ -155,12 +160,11 @@ TEST (KelvarroLookandFeel, AlertWindowIsTwentyTallerAroundTheSameCentreWithButto
     for (const int buttons : { 1, 3 })
     {
         std::unique_ptr<juce::AlertWindow> reference (laf.plain (buttons));
-        std::unique_ptr<juce::AlertWindow> window (laf.createAlertWindow ("Title", "A message of a few words.", "One",
-                                                                          "Two", "Three",
-                                                                          juce::MessageBoxIconType::WarningIcon,
-                                                                          buttons, nullptr));
-        const auto expected = reference->getBounds().withSizeKeepingCentre (reference->getWidth(),
-                                                                            reference->getHeight() + 20);
+        std::unique_ptr<juce::AlertWindow> window (
+            laf.createAlertWindow ("Title", "A message of a few words.", "One", "Two", "Three",
+                                   juce::MessageBoxIconType::WarningIcon, buttons, nullptr));
+        const auto expected =
+            reference->getBounds().withSizeKeepingCentre (reference->getWidth(), reference->getHeight() + 20);
         EXPECT_EQ (window->getBounds(), expected) << buttons;
 
         std::vector<juce::Rectangle<int>> before, after;
@@ -180,7 +184,11 @@ TEST (KelvarroLookandFeel, AlertWindowIsTwentyTallerAroundTheSameCentreWithButto
 TEST (KelvarroLookandFeel, ComboBoxTextSitsCyanAlongTheBottomEdge)
 {
     KelvarroLookandFeel laf;
-    struct Case { int width, height; juce::Rectangle<int> label; };
+    struct Case
+    {
+        int width, height;
+        juce::Rectangle<int> label;
+    };
     for (const auto& c : { Case { 100, 20, { 1, 9, 88, 12 } }, Case { 10, 30, { 1, 19, 0, 12 } } })
     {
         juce::ComboBox box;
@@ -213,8 +221,7 @@ TEST (KelvarroLookandFeel, TextEditorOutlineFollowsEnablementAndFocus)
     parent.addAndMakeVisible (editor);
     editor.setBounds (10, 10, 100, 40);
 
-    const auto outlineAt = [&] (float scale)
-    {
+    const auto outlineAt = [&] (float scale) {
         const auto image = uitest::snapshot (parent, scale);
         // The middle of the left edge: the first device pixel column of the editor.
         return uitest::pixel (image, juce::roundToInt (10 * scale), juce::roundToInt (30 * scale));

@@ -63,9 +63,12 @@ public:
                                Resource { BinaryData::bypass_on_svg, BinaryData::bypass_on_svgSize, "" } })
             symbols.push_back (drawableOf (r.data, r.size));
 
-        title = juce::Font (typefaceOf (BinaryData::MontserratBold_ttf, BinaryData::MontserratBold_ttfSize)).withHeight (25.0f);
-        medium = juce::Font (typefaceOf (BinaryData::RobotoMedium_ttf, BinaryData::RobotoMedium_ttfSize)).withHeight (14.0f);
-        lightItalic = juce::Font (typefaceOf (BinaryData::RobotoLightItalic_ttf, BinaryData::RobotoLightItalic_ttfSize)).withHeight (14.0f);
+        title = juce::Font (typefaceOf (BinaryData::MontserratBold_ttf, BinaryData::MontserratBold_ttfSize))
+                    .withHeight (25.0f);
+        medium =
+            juce::Font (typefaceOf (BinaryData::RobotoMedium_ttf, BinaryData::RobotoMedium_ttfSize)).withHeight (14.0f);
+        lightItalic = juce::Font (typefaceOf (BinaryData::RobotoLightItalic_ttf, BinaryData::RobotoLightItalic_ttfSize))
+                          .withHeight (14.0f);
 
         button.setButtonText ("Text button");
         addAndMakeVisible (button);
@@ -79,7 +82,8 @@ public:
         addAndMakeVisible (box);
         editor.setText ("Text editor");
         addAndMakeVisible (editor);
-        header.addColumn ("Column", 1, 90, 30, -1, juce::TableHeaderComponent::defaultFlags | juce::TableHeaderComponent::sortedForwards);
+        header.addColumn ("Column", 1, 90, 30, -1,
+                          juce::TableHeaderComponent::defaultFlags | juce::TableHeaderComponent::sortedForwards);
         header.addColumn ("Other", 2, 90);
         addAndMakeVisible (header);
         setSize (1028, 400);
@@ -115,7 +119,8 @@ public:
             const int x = 24 + i * 250;
             const int pixels = juce::roundToInt (35.0f * scale);
             g.setOpacity (i == 3 ? 0.5f : 1.0f); // the last one as a switched-off module
-            g.drawImage (resizeImageHighQuality (icons[(size_t) i], pixels, pixels), { (float) x, 84.0f, 35.0f, 35.0f });
+            g.drawImage (resizeImageHighQuality (icons[(size_t) i], pixels, pixels),
+                         { (float) x, 84.0f, 35.0f, 35.0f });
             g.drawImage (icons[(size_t) i], { (float) x + 44.0f, 128.0f, 70.0f, 70.0f });
             g.setOpacity (1.0f);
             g.setColour (white);
@@ -131,9 +136,15 @@ public:
         const juce::Rectangle<int> menu (840, 206, 160, 64);
         g.setColour (juce::Colours::black);
         g.fillRect (menu);
-        struct Item { const char* text; bool separator, highlighted, ticked, subMenu; };
-        const Item items[] = { { "80 %", false, false, false, false }, { "100 %", false, true, true, false },
-                               { "", true, false, false, false }, { "More", false, false, false, true } };
+        struct Item
+        {
+            const char* text;
+            bool separator, highlighted, ticked, subMenu;
+        };
+        const Item items[] = { { "80 %", false, false, false, false },
+                               { "100 %", false, true, true, false },
+                               { "", true, false, false, false },
+                               { "More", false, false, false, true } };
         int y = menu.getY() + 2;
         for (const auto& item : items)
         {
@@ -174,7 +185,12 @@ private:
 
 TEST (Resources, ImagesDecodeAtTheirSizes)
 {
-    struct Case { Resource resource; int width, height; bool alpha; };
+    struct Case
+    {
+        Resource resource;
+        int width, height;
+        bool alpha;
+    };
     const Case cases[] = {
         { { BinaryData::noise_logo_png, BinaryData::noise_logo_pngSize, "noise_logo" }, 105, 105, true },
         { { BinaryData::eq_logo_png, BinaryData::eq_logo_pngSize, "eq_logo" }, 105, 105, true },
@@ -196,7 +212,11 @@ TEST (Resources, ImagesDecodeAtTheirSizes)
 
 TEST (Resources, SvgIconsFillTheirViewBox)
 {
-    struct Case { Resource resource; float viewBox; };
+    struct Case
+    {
+        Resource resource;
+        float viewBox;
+    };
     const Case cases[] = {
         { { BinaryData::static_mode_svg, BinaryData::static_mode_svgSize, "static_mode" }, 200.0f },
         { { BinaryData::automatic_mode_svg, BinaryData::automatic_mode_svgSize, "automatic_mode" }, 700.0f },
@@ -220,8 +240,9 @@ TEST (Resources, SvgIconsFillTheirViewBox)
 TEST (Resources, RecolouredIconsAreEntirelyPureBlack)
 {
     // Replacing black must recolour every visible pixel: no other colour, no translucency.
-    for (const auto& r : { Resource { BinaryData::static_mode_svg, BinaryData::static_mode_svgSize, "static_mode" },
-                           Resource { BinaryData::automatic_mode_svg, BinaryData::automatic_mode_svgSize, "automatic_mode" } })
+    for (const auto& r :
+         { Resource { BinaryData::static_mode_svg, BinaryData::static_mode_svgSize, "static_mode" },
+           Resource { BinaryData::automatic_mode_svg, BinaryData::automatic_mode_svgSize, "automatic_mode" } })
     {
         auto drawable = drawableOf (r.data, r.size);
         ASSERT_NE (drawable, nullptr) << r.file;
@@ -250,17 +271,29 @@ TEST (Resources, RecolouredIconsAreEntirelyPureBlack)
 
 TEST (Resources, FontsAreWholeFilesOfTheNamedFaces)
 {
-    struct Case { Resource resource; const char* family; const char* style; };
+    struct Case
+    {
+        Resource resource;
+        const char* family;
+        const char* style;
+    };
     const Case cases[] = {
-        { { BinaryData::RobotoRegular_ttf, BinaryData::RobotoRegular_ttfSize, "RobotoRegular.ttf" }, "Roboto", "Regular" },
+        { { BinaryData::RobotoRegular_ttf, BinaryData::RobotoRegular_ttfSize, "RobotoRegular.ttf" },
+          "Roboto",
+          "Regular" },
         { { BinaryData::RobotoMedium_ttf, BinaryData::RobotoMedium_ttfSize, "RobotoMedium.ttf" }, "Roboto", "Medium" },
-        { { BinaryData::RobotoLightItalic_ttf, BinaryData::RobotoLightItalic_ttfSize, "RobotoLightItalic.ttf" }, "Roboto", "Light Italic" },
-        { { BinaryData::MontserratBold_ttf, BinaryData::MontserratBold_ttfSize, "MontserratBold.ttf" }, "Montserrat", "Bold" },
+        { { BinaryData::RobotoLightItalic_ttf, BinaryData::RobotoLightItalic_ttfSize, "RobotoLightItalic.ttf" },
+          "Roboto",
+          "Light Italic" },
+        { { BinaryData::MontserratBold_ttf, BinaryData::MontserratBold_ttfSize, "MontserratBold.ttf" },
+          "Montserrat",
+          "Bold" },
     };
     const juce::File resources = juce::File (QUELMIRA_SOURCE_DIR).getChildFile ("resources");
     for (const auto& c : cases)
     {
-        EXPECT_EQ ((juce::int64) c.resource.size, resources.getChildFile (c.resource.file).getSize()) << c.resource.file;
+        EXPECT_EQ ((juce::int64) c.resource.size, resources.getChildFile (c.resource.file).getSize())
+            << c.resource.file;
         const auto typeface = typefaceOf (c.resource.data, c.resource.size);
         ASSERT_NE (typeface, nullptr) << c.resource.file;
         EXPECT_EQ (typeface->getName(), c.family) << c.resource.file;
@@ -280,9 +313,9 @@ TEST (Resources, GalleryShowsEveryResource)
 
     // An alert window as the look-and-feel makes it (taller, buttons lower, its fonts).
     KelvarroLookandFeel laf;
-    std::unique_ptr<juce::AlertWindow> alert (laf.createAlertWindow (
-        "Reset all modules?", "The automatic settings start again from the signal.", "Reset", "Cancel", {},
-        juce::MessageBoxIconType::QuestionIcon, 2, nullptr));
+    std::unique_ptr<juce::AlertWindow> alert (
+        laf.createAlertWindow ("Reset all modules?", "The automatic settings start again from the signal.", "Reset",
+                               "Cancel", {}, juce::MessageBoxIconType::QuestionIcon, 2, nullptr));
     alert->setLookAndFeel (&laf);
     EXPECT_TRUE (uitest::hasContent (uitest::snapshot (*alert)));
     uitest::saveScreenshot (*alert, "alert-window");

@@ -4,37 +4,39 @@ namespace EditorWindow
 {
 namespace
 {
-bool fail (juce::String& error, const juce::String& reason)
-{
-    error = reason;
-    return false;
-}
+    bool fail (juce::String& error, const juce::String& reason)
+    {
+        error = reason;
+        return false;
+    }
 
-/** The X window of a component's peer, as the hex number capture tools take. */
-juce::String nativeWindowID (juce::Component& component)
-{
-    auto* peer = component.getPeer();
-    return peer != nullptr ? "0x" + juce::String::toHexString ((juce::pointer_sized_int) peer->getNativeHandle()) : juce::String();
-}
+    /** The X window of a component's peer, as the hex number capture tools take. */
+    juce::String nativeWindowID (juce::Component& component)
+    {
+        auto* peer = component.getPeer();
+        return peer != nullptr ? "0x" + juce::String::toHexString ((juce::pointer_sized_int) peer->getNativeHandle())
+                               : juce::String();
+    }
 
-bool capture (juce::Component& window, const juce::File& file, juce::String& error)
-{
-    const auto windowID = nativeWindowID (window);
-    if (windowID.isEmpty())
-        return fail (error, "the window has no native peer");
-    // xwd reads the window's pixels from the X server; convert writes the PNG.
-    const auto dump = file.getSiblingFile (file.getFileNameWithoutExtension() + ".xwd");
-    const auto runTool = [] (const juce::StringArray& command) {
-        juce::ChildProcess process;
-        return process.start (command) && process.waitForProcessToFinish (30000) && process.getExitCode() == 0;
-    };
-    const bool ok = runTool ({ "xwd", "-silent", "-id", windowID, "-out", dump.getFullPathName() })
-                    && runTool ({ "/usr/bin/convert", "xwd:" + dump.getFullPathName(), "png:" + file.getFullPathName() });
-    dump.deleteFile();
-    if (! ok || ! file.existsAsFile())
-        return fail (error, "capture of window " + windowID + " failed (needs xwd and ImageMagick's convert)");
-    return true;
-}
+    bool capture (juce::Component& window, const juce::File& file, juce::String& error)
+    {
+        const auto windowID = nativeWindowID (window);
+        if (windowID.isEmpty())
+            return fail (error, "the window has no native peer");
+        // xwd reads the window's pixels from the X server; convert writes the PNG.
+        const auto dump = file.getSiblingFile (file.getFileNameWithoutExtension() + ".xwd");
+        const auto runTool = [] (const juce::StringArray& command) {
+            juce::ChildProcess process;
+            return process.start (command) && process.waitForProcessToFinish (30000) && process.getExitCode() == 0;
+        };
+        const bool ok =
+            runTool ({ "xwd", "-silent", "-id", windowID, "-out", dump.getFullPathName() })
+            && runTool ({ "/usr/bin/convert", "xwd:" + dump.getFullPathName(), "png:" + file.getFullPathName() });
+        dump.deleteFile();
+        if (! ok || ! file.existsAsFile())
+            return fail (error, "capture of window " + windowID + " failed (needs xwd and ImageMagick's convert)");
+        return true;
+    }
 } // namespace
 
 bool run (juce::AudioPluginInstance& plugin, const Options& options, juce::String& error)
@@ -61,8 +63,9 @@ bool run (juce::AudioPluginInstance& plugin, const Options& options, juce::Strin
         block.clear();
         for (int c = 0; c < numChannels && sourceLength > 0; ++c)
             for (int i = 0; i < options.blockSize; ++i)
-                block.setSample (c, i, options.audio.getSample (juce::jmin (c, options.audio.getNumChannels() - 1),
-                                                                (position + i) % sourceLength));
+                block.setSample (c, i,
+                                 options.audio.getSample (juce::jmin (c, options.audio.getNumChannels() - 1),
+                                                          (position + i) % sourceLength));
         position = sourceLength > 0 ? (position + options.blockSize) % sourceLength : 0;
         plugin.processBlock (block, midi);
     };

@@ -8,13 +8,13 @@ namespace EditorWindow
 {
 struct Options
 {
-    juce::AudioBuffer<float> audio;  // played (looped) through the plug-in while the editor is open
+    juce::AudioBuffer<float> audio; // played (looped) through the plug-in while the editor is open
     double sampleRate = 48000.0;
     int blockSize = 512;
-    double seconds = 6.0;            // audio run before the capture
-    float hostScale = 1.0f;          // the host's content scale (display scale)
-    juce::File screenshot;           // PNG written when set
-    bool keepOpen = false;           // run until the process is ended instead of capturing
+    double seconds = 6.0;   // audio run before the capture
+    float hostScale = 1.0f; // the host's content scale (display scale)
+    juce::File screenshot;  // PNG written when set
+    bool keepOpen = false;  // run until the process is ended instead of capturing
 };
 
 /** Message thread; needs an X display. Returns false with a reason on failure. */

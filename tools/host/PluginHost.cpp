@@ -104,7 +104,8 @@ juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
     return chunk;
 }
 
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int blockSize)
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                 int blockSize)
 {
     const int channels = input.getNumChannels();
     const int length = input.getNumSamples();

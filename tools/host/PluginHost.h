@@ -39,7 +39,8 @@ float getParameter (juce::AudioPluginInstance& plugin, const juce::String& param
 /** Processes input (channels must match the plug-in's layout) in host blocks of
     blockSize samples and returns the output, same length, still delayed by the
     plug-in's latency. */
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int blockSize);
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
+                                 int blockSize);
 
 /** The plug-in's own state chunk inside a state saved by this host. */
 juce::MemoryBlock componentState (const juce::MemoryBlock& hostState);

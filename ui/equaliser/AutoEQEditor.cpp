@@ -1,7 +1,7 @@
 #include "ui/equaliser/AutoEQEditor.h"
 
 #if QUELMIRA_HAS_RESOURCES
- #include "BinaryData.h"
+#include "BinaryData.h"
 #endif
 
 namespace
@@ -16,7 +16,8 @@ void setRecolouredIcon (juce::RescaleImageButton& button, const void* data, size
         return;
 
     std::unique_ptr<juce::Drawable> normal, over, down;
-    for (auto [drawable, colour] : { std::pair { &normal, 0xffb4b4b4u }, std::pair { &over, 0xff00ffffu }, std::pair { &down, 0xffffffffu } })
+    for (auto [drawable, colour] :
+         { std::pair { &normal, 0xffb4b4b4u }, std::pair { &over, 0xff00ffffu }, std::pair { &down, 0xffffffffu } })
     {
         *drawable = juce::Drawable::createFromImageData (data, size);
         if (*drawable == nullptr)
@@ -84,7 +85,8 @@ void AutoEQEditor::setStaticMode (bool shouldBeStatic)
 
 void AutoEQEditor::updateMode()
 {
-    const bool isStatic = staticModeValue != nullptr && isStaticMode (staticModeValue->load (std::memory_order_relaxed));
+    const bool isStatic =
+        staticModeValue != nullptr && isStaticMode (staticModeValue->load (std::memory_order_relaxed));
 
     visualizer.gainCurve.staticMode = isStatic;
     visualizer.bandControls.setVisible (isStatic);

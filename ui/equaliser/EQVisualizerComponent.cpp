@@ -1,6 +1,9 @@
 #include "ui/equaliser/EQVisualizerComponent.h"
 
-EQVisualizerComponent::EQVisualizerComponent (AutoEQState& state) : eqState (state), gainCurve (state), bandControls (state)
+EQVisualizerComponent::EQVisualizerComponent (AutoEQState& state)
+    : eqState (state),
+      gainCurve (state),
+      bandControls (state)
 {
     gainCurve.setOpaque (true);
     addAndMakeVisible (gainCurve);
@@ -25,7 +28,8 @@ juce::Colour EQVisualizerComponent::outlineColour (bool enabled) noexcept
 void EQVisualizerComponent::paintOverChildren (juce::Graphics& g)
 {
     g.setColour (outlineColour (isEnabled()));
-    g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (getWidth() - 1, 0), (float) juce::jmax (getHeight() - 1, 0), 3.0f, 2.0f);
+    g.drawRoundedRectangle (0.5f, 0.5f, (float) juce::jmax (getWidth() - 1, 0), (float) juce::jmax (getHeight() - 1, 0),
+                            3.0f, 2.0f);
 }
 
 void EQVisualizerComponent::resized()

@@ -16,7 +16,10 @@ juce::String labelNumber (double value)
     return juce::String (value, 6, false).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 }
 
-double roundHalfAwayFromZero (double v) noexcept { return std::round (v); }
+double roundHalfAwayFromZero (double v) noexcept
+{
+    return std::round (v);
+}
 } // namespace
 
 GainCurveComponent::GainCurveComponent (AutoEQState& state) : SpectralViewComponent (state)
@@ -42,7 +45,8 @@ void GainCurveComponent::makeFrequencyGrid (int width, float minFrequency, std::
             step = 0.5f;
         if (s > (float) t2)
             step = 0.25f;
-        grid.push_back ((double) (minFrequency * std::exp (std::log (2.0f) * (s / w * SpectralAxes::octavesAcrossWidth))));
+        grid.push_back (
+            (double) (minFrequency * std::exp (std::log (2.0f) * (s / w * SpectralAxes::octavesAcrossWidth))));
         s += step;
     } while (s < w);
 }
@@ -97,7 +101,8 @@ bool GainCurveComponent::evaluateBand (int band, double sampleRate)
         onCoefficientsCopied (band);
 
     auto& magnitudes = bandMagnitudes[(size_t) band];
-    copiedCoefficients.getMagnitudeForFrequencyArray (frequencies.data(), magnitudes.data(), evaluatedSamples, sampleRate);
+    copiedCoefficients.getMagnitudeForFrequencyArray (frequencies.data(), magnitudes.data(), evaluatedSamples,
+                                                      sampleRate);
     std::fill (magnitudes.begin() + (std::ptrdiff_t) evaluatedSamples, magnitudes.end(), 1.0);
     return true;
 }
@@ -189,7 +194,8 @@ void GainCurveComponent::rebuildCurve()
 {
     std::fill (combinedMagnitudes.begin(), combinedMagnitudes.end(), 1.0);
     for (const auto& magnitudes : bandMagnitudes)
-        juce::FloatVectorOperations::multiply (combinedMagnitudes.data(), magnitudes.data(), (int) combinedMagnitudes.size());
+        juce::FloatVectorOperations::multiply (combinedMagnitudes.data(), magnitudes.data(),
+                                               (int) combinedMagnitudes.size());
 
     curvePath.clear();
     fillPath.clear();
@@ -279,7 +285,8 @@ void GainCurveComponent::paint (juce::Graphics& g)
     const bool enabled = isEnabled();
     const juce::Colour c1 (enabled ? 0xff000f0f : 0xff0a0a0a);
     const juce::Colour c2 (enabled ? 0xff009696 : 0xff646464);
-    g.setGradientFill (juce::ColourGradient (c1, (float) (w / 2), (float) zeroY, c2, (float) (w / 2), (float) lowY, false));
+    g.setGradientFill (
+        juce::ColourGradient (c1, (float) (w / 2), (float) zeroY, c2, (float) (w / 2), (float) lowY, false));
     g.fillPath (fillPath);
 
     drawGainGrid (g);
@@ -318,7 +325,8 @@ void GainCurveComponent::drawGainGridLine (juce::Graphics& g, float gainDb)
 
     g.setColour (juce::Colour (0x66ffffff));
     g.setFont (10.0f);
-    g.drawText (labelNumber (roundHalfAwayFromZero (gainDb)) + "dB", 0, y - 14, 28, 15, juce::Justification::bottomRight, true);
+    g.drawText (labelNumber (roundHalfAwayFromZero (gainDb)) + "dB", 0, y - 14, 28, 15,
+                juce::Justification::bottomRight, true);
 }
 
 void GainCurveComponent::drawFrequencyLabels (juce::Graphics& g)

@@ -22,11 +22,14 @@ struct BandBinding
 /** Bands 1 to 3; band 0 (the fixed high-pass) binds nothing. */
 constexpr std::array<BandBinding, 3> bindings { {
     { "eq_band1_freq", "eq_band1_gain", "eq_band1_quality", 1.0f,
-      "Drag icon to change frequency/gain of the Lowshelf filter. When selected use mouse-wheel to modify Q of the filter." },
+      "Drag icon to change frequency/gain of the Lowshelf filter. When selected use mouse-wheel to modify Q of the "
+      "filter." },
     { "eq_band2_freq", "eq_band2_gain", "eq_band2_quality", 8.0f,
-      "Drag icon to change frequency/gain of the Peak filter. When selected use mouse-wheel to modify Q of the filter." },
+      "Drag icon to change frequency/gain of the Peak filter. When selected use mouse-wheel to modify Q of the "
+      "filter." },
     { "eq_band3_freq", "eq_band3_gain", "eq_band3_quality", 1.0f,
-      "Drag icon to change frequency/gain of the Highshelf filter. When selected use mouse-wheel to modify Q of the filter." },
+      "Drag icon to change frequency/gain of the Highshelf filter. When selected use mouse-wheel to modify Q of the "
+      "filter." },
 } };
 
 const BandBinding* bindingFor (int band)
@@ -71,7 +74,8 @@ float wheelQuality (float quality, float deltaY, float ceiling) noexcept
 
 //==============================================================================
 VisualBandControlsWrapper::VisualBandControl::VisualBandControl (int bandIndex, AutoEQState& state)
-    : band (bandIndex), eqState (state)
+    : band (bandIndex),
+      eqState (state)
 {
     if (const auto* binding = bindingFor (band); binding != nullptr && eqState.parameters != nullptr)
     {
@@ -125,9 +129,16 @@ void VisualBandControlsWrapper::VisualBandControl::updateIconPath()
     switch (eqState.bands[(size_t) band].type)
     {
         case (int) EQFilterType::HighPass: createHandlePath (iconPath); break;
-        case (int) EQFilterType::LowShelf: iconPath = roundedIcon ({ { 0.0f, 1.0f }, { 0.4f, 1.0f }, { 0.5f, 0.5f }, { 0.6f, 0.0f }, { 1.0f, 0.0f } }); break;
-        case (int) EQFilterType::Peak: iconPath = roundedIcon ({ { 0.0f, 1.0f }, { 0.25f, 1.0f }, { 0.5f, 0.0f }, { 0.75f, 1.0f }, { 1.0f, 1.0f } }); break;
-        case (int) EQFilterType::HighShelf: iconPath = roundedIcon ({ { 0.0f, 0.0f }, { 0.4f, 0.0f }, { 0.5f, 0.5f }, { 0.6f, 1.0f }, { 1.0f, 1.0f } }); break;
+        case (int) EQFilterType::LowShelf:
+            iconPath = roundedIcon ({ { 0.0f, 1.0f }, { 0.4f, 1.0f }, { 0.5f, 0.5f }, { 0.6f, 0.0f }, { 1.0f, 0.0f } });
+            break;
+        case (int) EQFilterType::Peak:
+            iconPath =
+                roundedIcon ({ { 0.0f, 1.0f }, { 0.25f, 1.0f }, { 0.5f, 0.0f }, { 0.75f, 1.0f }, { 1.0f, 1.0f } });
+            break;
+        case (int) EQFilterType::HighShelf:
+            iconPath = roundedIcon ({ { 0.0f, 0.0f }, { 0.4f, 0.0f }, { 0.5f, 0.5f }, { 0.6f, 1.0f }, { 1.0f, 1.0f } });
+            break;
         default: break;
     }
     resized();
@@ -135,7 +146,8 @@ void VisualBandControlsWrapper::VisualBandControl::updateIconPath()
 
 void VisualBandControlsWrapper::VisualBandControl::resized()
 {
-    const auto area = juce::Rectangle<float> (7.0f, 7.0f, (float) juce::jmax (getWidth() - 14, 0), (float) juce::jmax (getHeight() - 14, 0));
+    const auto area = juce::Rectangle<float> (7.0f, 7.0f, (float) juce::jmax (getWidth() - 14, 0),
+                                              (float) juce::jmax (getHeight() - 14, 0));
     if (area.isEmpty() || iconPath.isEmpty())
         return;
     iconPath.applyTransform (iconPath.getTransformToScaleToFit (area, true, juce::Justification::centred));
@@ -143,7 +155,8 @@ void VisualBandControlsWrapper::VisualBandControl::resized()
 
 void VisualBandControlsWrapper::VisualBandControl::paint (juce::Graphics& g)
 {
-    const auto circle = juce::Rectangle<float> (2.0f, 2.0f, (float) juce::jmax (getWidth() - 4, 0), (float) juce::jmax (getHeight() - 4, 0));
+    const auto circle = juce::Rectangle<float> (2.0f, 2.0f, (float) juce::jmax (getWidth() - 4, 0),
+                                                (float) juce::jmax (getHeight() - 4, 0));
     const bool enabled = isEnabled();
 
     g.setColour (juce::Colour (eqState.selectedBand.load() == band ? 0xff808080 : 0xff000000));
@@ -264,7 +277,8 @@ void VisualBandControlsWrapper::placeHandle (int band)
     const auto& values = eqState.bands[(size_t) band];
     const float y = gainToY (values.gain.load(), eqState.displayMinDb, eqState.displayMaxDb, 0.0f);
     const float x = frequencyToX (values.frequency.load());
-    handle->setBounds (SpectralAxes::toPixel (x) - handleSize / 2, SpectralAxes::toPixel (y) - handleSize / 2, handleSize, handleSize);
+    handle->setBounds (SpectralAxes::toPixel (x) - handleSize / 2, SpectralAxes::toPixel (y) - handleSize / 2,
+                       handleSize, handleSize);
 
     repaint();
 }

@@ -4,24 +4,24 @@
 
 namespace
 {
-const juce::String targetParameterId{"loudness_lufs"};
+const juce::String targetParameterId { "loudness_lufs" };
 
 namespace Colours
 {
-const juce::Colour background{0xff000000};
-const juce::Colour bandEdge{0xff0f0f0f}, bandCentre{0xff323232};
-const juce::Colour bandEdgeDisabled{0xff0b0b0b}, bandCentreDisabled{0xff262626};
-const juce::Colour line{0xff787878}, lineHovered{0xff00ffff}, lineDragged{0xffffffff};
-const juce::Colour lineDisabled{0xff5c5c5c};
-const juce::Colour label{0xffc8c8c8}, labelDisabled{0xff999999};
-const juce::Colour dotCentre{0xff00ffff}, dotEdge{0x3300ffff};
-const juce::Colour dotCentreDisabled{0xff646464}, dotEdgeDisabled{0xff0f0f0f};
+    const juce::Colour background { 0xff000000 };
+    const juce::Colour bandEdge { 0xff0f0f0f }, bandCentre { 0xff323232 };
+    const juce::Colour bandEdgeDisabled { 0xff0b0b0b }, bandCentreDisabled { 0xff262626 };
+    const juce::Colour line { 0xff787878 }, lineHovered { 0xff00ffff }, lineDragged { 0xffffffff };
+    const juce::Colour lineDisabled { 0xff5c5c5c };
+    const juce::Colour label { 0xffc8c8c8 }, labelDisabled { 0xff999999 };
+    const juce::Colour dotCentre { 0xff00ffff }, dotEdge { 0x3300ffff };
+    const juce::Colour dotCentreDisabled { 0xff646464 }, dotEdgeDisabled { 0xff0f0f0f };
 } // namespace Colours
 } // namespace
 
 LUFSProgressComponent::LUFSProgressComponent (LimiterState* state)
-    : limiterState (state)
-    , history ((size_t) historySize, emptyLoudness)
+    : limiterState (state),
+      history ((size_t) historySize, emptyLoudness)
 {
     auto& parameters = *limiterState->parameters;
     targetLoudnessValue = parameters.getRawParameterValue (targetParameterId);
@@ -86,7 +86,7 @@ void LUFSProgressComponent::paint (juce::Graphics& g)
     if (enabledForLine && isDragging)
         lineColour = Colours::lineDragged;
     g.setColour (lineColour);
-    const float dashes[] = {3.0f, 3.0f};
+    const float dashes[] = { 3.0f, 3.0f };
     const float thickness = isEnabled() && isHovering ? 2.0f : 1.0f;
     g.drawDashedLine (juce::Line<float> (0.0f, (float) yLine, (float) width, (float) yLine), dashes, 2, thickness);
 
@@ -116,7 +116,7 @@ void LUFSProgressComponent::paint (juce::Graphics& g)
 
 void LUFSProgressComponent::mouseMove (const juce::MouseEvent& e)
 {
-    if (!isEnabled())
+    if (! isEnabled())
         return;
     isHovering = LoudnessHistoryGeometry::isNearLine (e.y, targetLineY);
     repaint();
@@ -124,7 +124,7 @@ void LUFSProgressComponent::mouseMove (const juce::MouseEvent& e)
 
 void LUFSProgressComponent::mouseExit (const juce::MouseEvent&)
 {
-    if (!isEnabled())
+    if (! isEnabled())
         return;
     isHovering = false;
     isDragging = false;
@@ -133,10 +133,10 @@ void LUFSProgressComponent::mouseExit (const juce::MouseEvent&)
 
 void LUFSProgressComponent::mouseDown (const juce::MouseEvent&)
 {
-    if (!isEnabled() || !isHovering)
+    if (! isEnabled() || ! isHovering)
         return;
     isDragging = true;
-    if (!gestureOpen)
+    if (! gestureOpen)
     {
         gestureOpen = true;
         targetLoudnessParameter->beginChangeGesture();
@@ -146,7 +146,7 @@ void LUFSProgressComponent::mouseDown (const juce::MouseEvent&)
 
 void LUFSProgressComponent::mouseDrag (const juce::MouseEvent& e)
 {
-    if (!isEnabled() || !isDragging)
+    if (! isEnabled() || ! isDragging)
         return;
 
     // A graph of no height has no scale to drag along.
@@ -154,7 +154,7 @@ void LUFSProgressComponent::mouseDrag (const juce::MouseEvent& e)
     {
         const float target = LoudnessHistoryGeometry::targetFromY (e.y, getHeight());
         const float normalised = targetLoudnessParameter->convertTo0to1 (target);
-        if (!(targetLoudnessParameter->getValue() == normalised))
+        if (! (targetLoudnessParameter->getValue() == normalised))
             targetLoudnessParameter->setValueNotifyingHost (normalised);
     }
     repaint();
@@ -162,7 +162,7 @@ void LUFSProgressComponent::mouseDrag (const juce::MouseEvent& e)
 
 void LUFSProgressComponent::mouseUp (const juce::MouseEvent&)
 {
-    if (!isEnabled())
+    if (! isEnabled())
         return;
     isDragging = false;
     endOpenGesture();
@@ -173,7 +173,7 @@ void LUFSProgressComponent::enablementChanged()
 {
     // A view disabled mid-drag (module switched off, plug-in bypassed) would
     // otherwise leave the host's gesture open until the next release reaches it.
-    if (!isEnabled() && gestureOpen)
+    if (! isEnabled() && gestureOpen)
     {
         isDragging = false;
         endOpenGesture();
@@ -187,7 +187,7 @@ juce::String LUFSProgressComponent::getTooltip()
 
 void LUFSProgressComponent::endOpenGesture()
 {
-    if (!gestureOpen)
+    if (! gestureOpen)
         return;
     gestureOpen = false;
     targetLoudnessParameter->endChangeGesture();

@@ -8,7 +8,7 @@
 
 namespace
 {
-const juce::Colour captionColour{0xffcccccc};
+const juce::Colour captionColour { 0xffcccccc };
 
 /** Normal, mouse-over and pressed colourings of a black icon. */
 void setIconImages (juce::RescaleImageButton& button, const char* resourceName)
@@ -21,8 +21,7 @@ void setIconImages (juce::RescaleImageButton& button, const char* resourceName)
     if (data == nullptr)
         return; // a build without the icon shows an empty button rather than failing
 
-    auto colouredIcon = [&] (juce::Colour colour)
-    {
+    auto colouredIcon = [&] (juce::Colour colour) {
         auto drawable = juce::Drawable::createFromImageData (data, (size_t) size);
         if (drawable != nullptr)
             drawable->replaceColour (juce::Colours::black, colour);
@@ -36,9 +35,7 @@ void setIconImages (juce::RescaleImageButton& button, const char* resourceName)
 }
 } // namespace
 
-LimiterEditor::LimiterEditor (LimiterState* state)
-    : visualizer (state)
-    , limiterState (state)
+LimiterEditor::LimiterEditor (LimiterState* state) : visualizer (state), limiterState (state)
 {
     auto& parameters = *limiterState->parameters;
     addAndMakeVisible (visualizer);
@@ -97,8 +94,8 @@ void LimiterEditor::updateMode()
 {
     const bool staticMode = staticModeValue->load (std::memory_order_relaxed) > 0.5f;
     gainKnob.setVisible (staticMode);
-    automaticModeLabel.setVisible (!staticMode);
-    freezeButton.setVisible (!staticMode);
+    automaticModeLabel.setVisible (! staticMode);
+    freezeButton.setVisible (! staticMode);
     automaticButton.setVisible (staticMode);
 }
 

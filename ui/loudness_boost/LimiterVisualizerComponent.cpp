@@ -2,15 +2,15 @@
 
 namespace
 {
-const juce::Colour gainTextColour{0xff00dcdc};
-const juce::Colour backgroundColour{0xff000000};
-const juce::Colour outlineColour{0xffb4b4b4};
+const juce::Colour gainTextColour { 0xff00dcdc };
+const juce::Colour backgroundColour { 0xff000000 };
+const juce::Colour outlineColour { 0xffb4b4b4 };
 } // namespace
 
 LimiterVisualizerComponent::LimiterVisualizerComponent (LimiterState* state)
-    : limiterState (state)
-    , loudnessHistory (state)
-    , gainLabel ({}, {})
+    : limiterState (state),
+      loudnessHistory (state),
+      gainLabel ({}, {})
 {
     addAndMakeVisible (loudnessHistory);
     addAndMakeVisible (gainLabel);
@@ -47,7 +47,7 @@ void LimiterVisualizerComponent::paint (juce::Graphics& g)
 void LimiterVisualizerComponent::paintOverChildren (juce::Graphics& g)
 {
     auto colour = outlineColour;
-    if (!isEnabled())
+    if (! isEnabled())
     {
         // Two thirds of each channel, truncated: 0xb4 becomes 0x78.
         const auto dim = [] (juce::uint8 c) { return (juce::uint8) ((float) c * 0.6666667f); };

@@ -38,9 +38,7 @@ void ComboBoxWithLabel::BoxLookAndFeel::drawComboBox (Graphics& g, int width, in
     g.fillPath (arrow);
 }
 
-ComboBoxWithLabel::ComboBoxWithLabel()
-    : ComboBox (String())
-    , captionLabel ({}, {})
+ComboBoxWithLabel::ComboBoxWithLabel() : ComboBox (String()), captionLabel ({}, {})
 {
     // Colours before installation: installing makes the box copy its text
     // colour into its inner label.

@@ -19,8 +19,8 @@ public:
         ~BoxLookAndFeel() override = default;
 
         Font getPopupMenuFont() override;
-        void drawComboBox (Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
-                           int buttonW, int buttonH, ComboBox&) override;
+        void drawComboBox (Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW,
+                           int buttonH, ComboBox&) override;
         Font getComboBoxFont (ComboBox&) override;
     };
 

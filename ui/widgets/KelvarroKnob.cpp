@@ -4,8 +4,7 @@
 
 namespace juce
 {
-KelvarroKnob::KelvarroKnob()
-    : captionLabel ({}, {})
+KelvarroKnob::KelvarroKnob() : captionLabel ({}, {})
 {
     setLookAndFeel (&knobLookAndFeel);
     setSliderStyle (Slider::RotaryVerticalDrag);
@@ -95,7 +94,8 @@ void KelvarroKnob::attachToParameter (String parameterID, AudioProcessorValueTre
     // knob to the new parameter's value never writes the old parameter.
     parameterAttachment.reset();
     if (state.getParameter (parameterID) != nullptr)
-        parameterAttachment = std::make_unique<AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, *this);
+        parameterAttachment =
+            std::make_unique<AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, *this);
     setComponentID (parameterID);
 }
 

@@ -6,16 +6,16 @@ namespace juce
 {
 namespace
 {
-const Colour trackColour (0xff464646);
-const Colour valueArcLeft (0xff00bebe);
-const Colour valueArcRight (0xffb4ffff);
+    const Colour trackColour (0xff464646);
+    const Colour valueArcLeft (0xff00bebe);
+    const Colour valueArcRight (0xffb4ffff);
 
-Path centredArc (Point<float> centre, float radius, float fromAngle, float toAngle)
-{
-    Path arc;
-    arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, fromAngle, toAngle, true);
-    return arc;
-}
+    Path centredArc (Point<float> centre, float radius, float fromAngle, float toAngle)
+    {
+        Path arc;
+        arc.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, fromAngle, toAngle, true);
+        return arc;
+    }
 } // namespace
 
 KelvarroKnob::KelvarroNewKnobLookAndFeel::KelvarroNewKnobLookAndFeel()
@@ -94,8 +94,8 @@ void KelvarroKnob::KelvarroNewKnobLookAndFeel::drawButtonText (Graphics& g, Text
     g.setColour (button.findColour (colourId).withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
 
     const auto area = WidgetGeometry::shadowButtonTextArea (button.getWidth(), button.getHeight(), font.getHeight(),
-                                                           button.isConnectedOnLeft(), button.isConnectedOnRight(),
-                                                           shouldDrawButtonAsDown);
+                                                            button.isConnectedOnLeft(), button.isConnectedOnRight(),
+                                                            shouldDrawButtonAsDown);
     if (area.isEmpty())
         return;
 

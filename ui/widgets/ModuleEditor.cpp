@@ -29,15 +29,14 @@ juce::String iconCacheKey (const juce::String& title, bool dimmed, float size)
 {
     // Locale-free, so the key is the same whatever the host's number format.
     char digits[32] {};
-    const auto result = std::to_chars (std::begin (digits), std::end (digits) - 1, (double) size,
-                                       std::chars_format::general, 6);
+    const auto result =
+        std::to_chars (std::begin (digits), std::end (digits) - 1, (double) size, std::chars_format::general, 6);
     const juce::String sizeText (digits, (size_t) (result.ptr - digits));
     return title + "_png" + (dimmed ? "dis" : "en") + sizeText + "_" + sizeText;
 }
 } // namespace ModuleFrameGeometry
 
-ModuleEditor::ModuleEditor()
-    : titleLabel ({}, {})
+ModuleEditor::ModuleEditor() : titleLabel ({}, {})
 {
     addAndMakeVisible (enableSwitch);
     addAndMakeVisible (titleLabel);
@@ -55,8 +54,8 @@ void ModuleEditor::attachEnableSwitch (juce::String parameterID, juce::AudioProc
 {
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
     if (state.getParameter (parameterID) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, parameterID,
-                                                                                              enableSwitch);
+        attachment =
+            std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, parameterID, enableSwitch);
     enableAttachment = std::move (attachment);
 }
 

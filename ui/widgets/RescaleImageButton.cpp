@@ -18,13 +18,11 @@ Image rasteriseDrawableAtNaturalSize (const Drawable* drawable)
 
     Image image (Image::ARGB, width, height, true);
     Graphics g (image);
-    drawable->drawWithin (g, { 0.0f, 0.0f, bounds.getWidth(), bounds.getHeight() }, RectanglePlacement::centred,
-                          1.0f);
+    drawable->drawWithin (g, { 0.0f, 0.0f, bounds.getWidth(), bounds.getHeight() }, RectanglePlacement::centred, 1.0f);
     return image;
 }
 
-RescaleImageButton::RescaleImageButtonLF::RescaleImageButtonLF (RescaleImageButton* owningButton)
-    : owner (owningButton)
+RescaleImageButton::RescaleImageButtonLF::RescaleImageButtonLF (RescaleImageButton* owningButton) : owner (owningButton)
 {
 }
 
@@ -44,12 +42,11 @@ void RescaleImageButton::RescaleImageButtonLF::drawImageButton (Graphics& g, Ima
     if (! scaled.isValid())
         return;
 
-    g.drawImage (scaled, target.getX(), target.getY(), target.getWidth(), target.getHeight(), 0, 0,
-                 scaled.getWidth(), scaled.getHeight(), false);
+    g.drawImage (scaled, target.getX(), target.getY(), target.getWidth(), target.getHeight(), 0, 0, scaled.getWidth(),
+                 scaled.getHeight(), false);
 }
 
-RescaleImageButton::RescaleImageButton()
-    : ImageButton (String())
+RescaleImageButton::RescaleImageButton() : ImageButton (String())
 {
     setLookAndFeel (&buttonLookAndFeel);
 }

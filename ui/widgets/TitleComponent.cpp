@@ -5,8 +5,8 @@
 namespace juce
 {
 TitleComponent::TitleComponent()
-    : Label ({}, {})
-    , titleTypeface (Typeface::createSystemTypefaceFor (BinaryData::MontserratBold_ttf,
+    : Label ({}, {}),
+      titleTypeface (Typeface::createSystemTypefaceFor (BinaryData::MontserratBold_ttf,
                                                         (size_t) BinaryData::MontserratBold_ttfSize))
 {
     setFont (Font (titleTypeface).withHeight (25.0f));

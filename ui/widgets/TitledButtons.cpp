@@ -6,24 +6,23 @@ namespace juce
 {
 namespace
 {
-void setUpCaption (Component& owner, Label& caption, Component& button)
-{
-    owner.addAndMakeVisible (caption);
-    owner.addAndMakeVisible (button);
-    caption.setFont (Font (13.0f, Font::plain));
-    caption.setJustificationType (Justification::centred);
-}
+    void setUpCaption (Component& owner, Label& caption, Component& button)
+    {
+        owner.addAndMakeVisible (caption);
+        owner.addAndMakeVisible (button);
+        caption.setFont (Font (13.0f, Font::plain));
+        caption.setJustificationType (Justification::centred);
+    }
 
-void layOut (Component& owner, Label& caption, Component& button)
-{
-    const auto layout = WidgetGeometry::titledButtonLayout (owner.getWidth(), owner.getHeight());
-    caption.setBounds (layout.caption);
-    button.setBounds (layout.button);
-}
+    void layOut (Component& owner, Label& caption, Component& button)
+    {
+        const auto layout = WidgetGeometry::titledButtonLayout (owner.getWidth(), owner.getHeight());
+        caption.setBounds (layout.caption);
+        button.setBounds (layout.button);
+    }
 } // namespace
 
-TitledRescaleImageButton::TitledRescaleImageButton()
-    : captionLabel ({}, {})
+TitledRescaleImageButton::TitledRescaleImageButton() : captionLabel ({}, {})
 {
     setUpCaption (*this, captionLabel, innerButton);
 }
@@ -33,8 +32,7 @@ void TitledRescaleImageButton::resized()
     layOut (*this, captionLabel, innerButton);
 }
 
-TitledToggleDrawableButton::TitledToggleDrawableButton()
-    : captionLabel ({}, {})
+TitledToggleDrawableButton::TitledToggleDrawableButton() : captionLabel ({}, {})
 {
     setUpCaption (*this, captionLabel, innerButton);
 }

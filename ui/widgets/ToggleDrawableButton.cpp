@@ -18,13 +18,12 @@ void ToggleDrawableButton::ToggleDrawableButtonLF::drawToggleButton (Graphics& g
     if (! button.isEnabled())
         g.setOpacity (0.5f);
 
-    drawTickBox (g, button, 0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight(),
-                 button.getToggleState(), button.isEnabled(), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
+    drawTickBox (g, button, 0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight(), button.getToggleState(),
+                 button.isEnabled(), shouldDrawButtonAsHighlighted, shouldDrawButtonAsDown);
 }
 
-void ToggleDrawableButton::ToggleDrawableButtonLF::drawTickBox (Graphics& g, Component&, float, float, float w,
-                                                                float h, bool ticked, bool,
-                                                                bool shouldDrawButtonAsHighlighted,
+void ToggleDrawableButton::ToggleDrawableButtonLF::drawTickBox (Graphics& g, Component&, float, float, float w, float h,
+                                                                bool ticked, bool, bool shouldDrawButtonAsHighlighted,
                                                                 bool shouldDrawButtonAsDown)
 {
     if (shouldDrawButtonAsHighlighted)
@@ -39,8 +38,8 @@ void ToggleDrawableButton::ToggleDrawableButtonLF::drawTickBox (Graphics& g, Com
 
     // The fit uses the drawable's float bounds, not the truncated raster size.
     const auto bounds = drawable->getDrawableBounds();
-    const auto target = WidgetGeometry::fitImageInButton (bounds.getWidth(), bounds.getHeight(), (int) w, (int) h,
-                                                          inset);
+    const auto target =
+        WidgetGeometry::fitImageInButton (bounds.getWidth(), bounds.getHeight(), (int) w, (int) h, inset);
     if (target.isEmpty())
         return;
 
@@ -48,8 +47,8 @@ void ToggleDrawableButton::ToggleDrawableButtonLF::drawTickBox (Graphics& g, Com
     if (! scaled.isValid())
         return;
 
-    g.drawImage (scaled, target.getX(), target.getY(), target.getWidth(), target.getHeight(), 0, 0,
-                 scaled.getWidth(), scaled.getHeight(), false);
+    g.drawImage (scaled, target.getX(), target.getY(), target.getWidth(), target.getHeight(), 0, 0, scaled.getWidth(),
+                 scaled.getHeight(), false);
 }
 
 ToggleDrawableButton::ToggleDrawableButton()

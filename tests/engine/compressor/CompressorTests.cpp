@@ -6,7 +6,10 @@
 
 namespace
 {
-double coefficient (double ms, double rate) { return std::exp (-1.0 / (ms * rate * 0.001)); }
+double coefficient (double ms, double rate)
+{
+    return std::exp (-1.0 / (ms * rate * 0.001));
+}
 
 class CompressorModule : public ::testing::Test
 {
@@ -61,20 +64,20 @@ TEST (CompressorCurve, SoftKneeAroundTheThreshold)
         float input, expectedReduction;
     };
     const Case cases[] = {
-        { -40.0f, 0.0f }, { -21.0f, 0.0f },   { -20.5f, 0.046875f }, { -20.0f, 0.1875f },
+        { -40.0f, 0.0f },  { -21.0f, 0.0f }, { -20.5f, 0.046875f }, { -20.0f, 0.1875f },
         { -19.0f, 0.75f }, { -10.0f, 7.5f }, { 0.0f, 15.0f },
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (c.input - Compressor::staticCurve (c.input, -20.0f, 2.0f, 4.0f), c.expectedReduction, 1e-5f)
+        EXPECT_NEAR (c.input - Dynamics::staticCurve (c.input, -20.0f, 2.0f, 4.0f), c.expectedReduction, 1e-5f)
             << c.input << " dB";
 }
 
 TEST (CompressorCurve, LevelIsTheMeanMagnitudeFlooredAtMinus90)
 {
-    EXPECT_NEAR (Compressor::levelDb (2.0 * 0.1, 2), -20.0f, 1e-4f);
-    EXPECT_NEAR (Compressor::levelDb (0.5 + 0.0, 2), 20.0f * std::log10 (0.25f), 1e-4f);
-    EXPECT_EQ (Compressor::levelDb (0.0, 2), -90.0f);
-    EXPECT_EQ (Compressor::levelDb (std::nan (""), 2), -90.0f);
+    EXPECT_NEAR (Dynamics::levelDb (2.0 * 0.1, 2), -20.0f, 1e-4f);
+    EXPECT_NEAR (Dynamics::levelDb (0.5 + 0.0, 2), 20.0f * std::log10 (0.25f), 1e-4f);
+    EXPECT_EQ (Dynamics::levelDb (0.0, 2), -90.0f);
+    EXPECT_EQ (Dynamics::levelDb (std::nan (""), 2), -90.0f);
 }
 
 TEST_F (CompressorModule, BindsTheDefaultParameters)
@@ -94,7 +97,9 @@ TEST_F (CompressorModule, MakeUpIsHalfTheReductionAtMinus12)
     {
         float threshold, ratio, expectedDb;
     };
-    const Case cases[] = { { -15.0f, 1.0f, 0.0f }, { -15.0f, 3.0f, 1.0f }, { -30.0f, 2.0f, 4.5f }, { -5.0f, 4.0f, -2.625f } };
+    const Case cases[] = {
+        { -15.0f, 1.0f, 0.0f }, { -15.0f, 3.0f, 1.0f }, { -30.0f, 2.0f, 4.5f }, { -5.0f, 4.0f, -2.625f }
+    };
     for (const auto& c : cases)
     {
         useStaticSettings (c.threshold, c.ratio, 10.0f, 20.0f, 100.0f);
@@ -117,7 +122,8 @@ TEST_F (CompressorModule, AttackAndReleaseSmoothTheReduction)
         expected = (1.0 - attack) * 7.5 + attack * expected;
         EXPECT_NEAR (compressor().getGainReductionDb(), expected, 1e-4) << "attack sample " << i;
     }
-    EXPECT_NEAR (buffer.getSample (0, 0), std::pow (10.0, -10.0 / 20.0) * std::pow (10.0, -expected / 20.0) * makeUp, 1e-5);
+    EXPECT_NEAR (buffer.getSample (0, 0), std::pow (10.0, -10.0 / 20.0) * std::pow (10.0, -expected / 20.0) * makeUp,
+                 1e-5);
 
     for (int i = 0; i < 5; ++i)
     {

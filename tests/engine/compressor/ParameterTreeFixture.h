@@ -8,7 +8,6 @@
 
 #include <vector>
 
-
 /** Records what a host would see of some parameters: gesture starts and ends
     and value changes, in order. */
 class HostEventRecorder : private juce::AudioProcessorParameter::Listener
@@ -39,7 +38,10 @@ private:
                 return dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID;
         return "?";
     }
-    void parameterValueChanged (int index, float) override { events.push_back (("value " + idOf (index)).toStdString()); }
+    void parameterValueChanged (int index, float) override
+    {
+        events.push_back (("value " + idOf (index)).toStdString());
+    }
     void parameterGestureChanged (int index, bool starting) override
     {
         events.push_back (((starting ? "begin " : "end ") + idOf (index)).toStdString());

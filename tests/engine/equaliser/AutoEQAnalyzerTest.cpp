@@ -56,7 +56,11 @@ struct AutoEQAnalysisTest : ::testing::Test
 TEST (AutoEQFeatures, MelFilterBankHasTheDocumentedShape)
 {
     const auto& bank = AutoEQFilterBank::get();
-    struct Row { int band, firstBin, numBins; std::vector<double> weights; };
+    struct Row
+    {
+        int band, firstBin, numBins;
+        std::vector<double> weights;
+    };
     const Row rows[] = {
         { 0, 7, 3, { 0.10265, 0.68969, 0.20766 } },
         { 1, 9, 2, { 0.58544, 0.41456 } },
@@ -100,9 +104,16 @@ TEST (AutoEQFeatures, MelFilterBankHasTheDocumentedShape)
 
 TEST (AutoEQFeatures, NormalisationGainsAndBinExpansion)
 {
-    struct Row { float in, normalised; };
-    const Row rows[] = { { 1.0f, 1.0f }, { 0.0f, 0.0f }, { std::exp (-20.0f), 0.0f }, { std::exp (-6.5f), 0.5f },
-                         { -1.0f, 0.0f }, { std::numeric_limits<float>::quiet_NaN(), 0.0f },
+    struct Row
+    {
+        float in, normalised;
+    };
+    const Row rows[] = { { 1.0f, 1.0f },
+                         { 0.0f, 0.0f },
+                         { std::exp (-20.0f), 0.0f },
+                         { std::exp (-6.5f), 0.5f },
+                         { -1.0f, 0.0f },
+                         { std::numeric_limits<float>::quiet_NaN(), 0.0f },
                          { std::numeric_limits<float>::infinity(), 0.0f } };
     std::vector<float> values (128, 1.0f);
     for (size_t i = 0; i < std::size (rows); ++i)
@@ -127,10 +138,12 @@ TEST (AutoEQFeatures, NormalisationGainsAndBinExpansion)
 
 TEST_F (AutoEQAnalysisTest, FramesEveryFftSizeSamplesWithoutOverlap)
 {
-    const std::pair<double, int> rows[] = { { 24000.0, 2048 }, { 44100.0, 4096 }, { 48000.0, 4096 }, { 96000.0, 8192 }, { 192000.0, 16384 } };
+    const std::pair<double, int> rows[] = {
+        { 24000.0, 2048 }, { 44100.0, 4096 }, { 48000.0, 4096 }, { 96000.0, 8192 }, { 192000.0, 16384 }
+    };
     for (const auto& [rate, size] : rows)
     {
-        host.state.correctionCurveFifo.reset (10, 2049);
+        host.state.resetRings();
         build (rate);
         EXPECT_EQ (hop(), size) << rate;
         feed (2 * size);
@@ -183,8 +196,12 @@ TEST_F (AutoEQAnalysisTest, EstimatesLandInTheBandsOnTheThirdNonSilentFrame)
 
 TEST_F (AutoEQAnalysisTest, MakeUpIsLimitedToTheParameterRange)
 {
-    struct Row { float curveValue, makeUpDb; };
-    for (const auto& row : { Row { 0.8f, 3.0f }, Row { 1e-13f, 12.0f }, Row { 1.0f - 1e-7f, 0.0f }, Row { 0.5f, 7.5f } })
+    struct Row
+    {
+        float curveValue, makeUpDb;
+    };
+    for (const auto& row :
+         { Row { 0.8f, 3.0f }, Row { 1e-13f, 12.0f }, Row { 1.0f - 1e-7f, 0.0f }, Row { 0.5f, 7.5f } })
     {
         build (48000.0, row.curveValue);
         feed (3 * hop() + 1);
@@ -200,7 +217,7 @@ TEST_F (AutoEQAnalysisTest, CorrectionCurveFillsWholeRingBlocksAtEveryRate)
     for (double rate : { 24000.0, 48000.0, 96000.0 })
     {
         SCOPED_TRACE (rate);
-        host.state.correctionCurveFifo.reset (10, 2049);
+        host.state.resetRings();
         build (rate);
         feed (hop() + 1);
         std::vector<float> block (2049, -1.0f);
@@ -280,8 +297,8 @@ TEST_F (AutoEQAnalysisTest, SwitchingStaticOnCopiesTheEstimatesIntoTheParameters
 
     // 150, 1650 and 3500 Hz scaled by 0.91875, snapped to 1 Hz; gains in dB to 0.01.
     const std::pair<const char*, float> rows[] = {
-        { "eq_band1_freq", 138.0f }, { "eq_band2_freq", 1516.0f }, { "eq_band3_freq", 3216.0f },
-        { "eq_band1_gain", -7.5f }, { "eq_band2_gain", -12.0f }, { "eq_band3_gain", -1.5f },
+        { "eq_band1_freq", 138.0f },   { "eq_band2_freq", 1516.0f }, { "eq_band3_freq", 3216.0f },
+        { "eq_band1_gain", -7.5f },    { "eq_band2_gain", -12.0f },  { "eq_band3_gain", -1.5f },
         { "eq_band1_quality", 0.88f }, { "eq_band2_quality", 3.5f }, { "eq_band3_quality", 0.8f },
         { "eq_makeup", 3.0f },
     };

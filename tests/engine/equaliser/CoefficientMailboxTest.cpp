@@ -37,8 +37,7 @@ TEST (CoefficientMailbox, ConcurrentWritersNeverTearAReadersCopy)
 
     std::vector<std::thread> threads;
     for (int w = 0; w < 3; ++w)
-        threads.emplace_back ([&, w]
-        {
+        threads.emplace_back ([&, w] {
             for (int i = 0; i < 20000; ++i)
             {
                 const float v = (float) (w * 100000 + i);
@@ -46,8 +45,7 @@ TEST (CoefficientMailbox, ConcurrentWritersNeverTearAReadersCopy)
             }
         });
     for (int r = 0; r < 2; ++r)
-        threads.emplace_back ([&]
-        {
+        threads.emplace_back ([&] {
             std::uint64_t previous = 0;
             // On a loaded machine the writers may finish before a reader runs:
             // each reader still makes one good read after they stop.

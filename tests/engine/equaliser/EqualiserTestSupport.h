@@ -20,7 +20,7 @@ public:
     HostProcessor()
     {
         state.parameters = &parameters;
-        state.correctionCurveFifo.reset (10, 2049);
+        state.resetRings();
     }
 
     AutoEQState state;
@@ -48,7 +48,8 @@ inline double measureGainDb (AutoEQProcessor& module, double sampleRate, double 
     juce::AudioBuffer<float> buffer (channels, n);
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < n; ++i)
-            buffer.setSample (c, i, (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate));
+            buffer.setSample (c, i,
+                              (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate));
 
     processInSubBlocks (module, buffer);
 
@@ -57,7 +58,11 @@ inline double measureGainDb (AutoEQProcessor& module, double sampleRate, double 
     {
         const double phase = 2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate;
         const double s = std::sin (phase), c = std::cos (phase), y = buffer.getSample (0, i);
-        ss += s * s; cc += c * c; sc += s * c; ys += y * s; yc += y * c;
+        ss += s * s;
+        cc += c * c;
+        sc += s * c;
+        ys += y * s;
+        yc += y * c;
     }
     const double det = ss * cc - sc * sc;
     const double a = (ys * cc - yc * sc) / det;
@@ -80,14 +85,16 @@ struct ReferenceBiquad
 
     static ReferenceBiquad highPass (double f, double q, double rate)
     {
-        const double w = 2.0 * juce::MathConstants<double>::pi * f / rate, cs = std::cos (w), alpha = std::sin (w) / (2.0 * q);
+        const double w = 2.0 * juce::MathConstants<double>::pi * f / rate, cs = std::cos (w),
+                     alpha = std::sin (w) / (2.0 * q);
         return { (1 + cs) / 2, -(1 + cs), (1 + cs) / 2, 1 + alpha, -2 * cs, 1 - alpha };
     }
 
     static ReferenceBiquad peak (double f, double q, double gainDb, double rate)
     {
         const double A = std::pow (10.0, gainDb / 40.0);
-        const double w = 2.0 * juce::MathConstants<double>::pi * f / rate, cs = std::cos (w), alpha = std::sin (w) / (2.0 * q);
+        const double w = 2.0 * juce::MathConstants<double>::pi * f / rate, cs = std::cos (w),
+                     alpha = std::sin (w) / (2.0 * q);
         return { 1 + alpha * A, -2 * cs, 1 - alpha * A, 1 + alpha / A, -2 * cs, 1 - alpha / A };
     }
 
@@ -97,7 +104,7 @@ struct ReferenceBiquad
         const double w = 2.0 * juce::MathConstants<double>::pi * f / rate, cs = std::cos (w);
         const double k = 2.0 * std::sqrt (A) * std::sin (w) / (2.0 * q);
         return { A * ((A + 1) - (A - 1) * cs + k), 2 * A * ((A - 1) - (A + 1) * cs), A * ((A + 1) - (A - 1) * cs - k),
-                 (A + 1) + (A - 1) * cs + k, -2 * ((A - 1) + (A + 1) * cs), (A + 1) + (A - 1) * cs - k };
+                 (A + 1) + (A - 1) * cs + k,       -2 * ((A - 1) + (A + 1) * cs),    (A + 1) + (A - 1) * cs - k };
     }
 
     static ReferenceBiquad highShelf (double f, double q, double gainDb, double rate)
@@ -106,7 +113,7 @@ struct ReferenceBiquad
         const double w = 2.0 * juce::MathConstants<double>::pi * f / rate, cs = std::cos (w);
         const double k = 2.0 * std::sqrt (A) * std::sin (w) / (2.0 * q);
         return { A * ((A + 1) + (A - 1) * cs + k), -2 * A * ((A - 1) + (A + 1) * cs), A * ((A + 1) + (A - 1) * cs - k),
-                 (A + 1) - (A - 1) * cs + k, 2 * ((A - 1) - (A + 1) * cs), (A + 1) - (A - 1) * cs - k };
+                 (A + 1) - (A - 1) * cs + k,       2 * ((A - 1) - (A + 1) * cs),      (A + 1) - (A - 1) * cs - k };
     }
 };
 

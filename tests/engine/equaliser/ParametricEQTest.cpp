@@ -35,7 +35,8 @@ bool isStable (const CoefficientMailbox::Set& s)
 TEST_F (ParametricEQTest, StartsWithFlatBandsAboveA50HzHighPass)
 {
     const std::array<const char*, 4> names { "LowCut", "Low", "Mid", "High" };
-    const std::array<EQFilterType, 4> types { EQFilterType::HighPass, EQFilterType::LowShelf, EQFilterType::Peak, EQFilterType::HighShelf };
+    const std::array<EQFilterType, 4> types { EQFilterType::HighPass, EQFilterType::LowShelf, EQFilterType::Peak,
+                                              EQFilterType::HighShelf };
     const std::array<float, 4> frequencies { 50, 150, 800, 6000 };
     const std::array<float, 4> qualities { 0.707f, 0.7f, 0.7f, 0.7f };
 
@@ -72,7 +73,10 @@ TEST_F (ParametricEQTest, StartsWithFlatBandsAboveA50HzHighPass)
 // through the module, against textbook biquads.
 TEST_F (ParametricEQTest, StaticResponseMatchesReferenceBiquadsWithinATenthOfADecibel)
 {
-    struct Setting { float f1, q1, g1, f2, q2, g2, f3, q3, g3, makeUp; };
+    struct Setting
+    {
+        float f1, q1, g1, f2, q2, g2, f3, q3, g3, makeUp;
+    };
     const Setting s { 200, 0.8f, -6.0f, 1000, 2.5f, 4.0f, 5000, 0.9f, -9.0f, 3.0f };
 
     for (double rate : { 44100.0, 48000.0, 96000.0 })
@@ -81,9 +85,15 @@ TEST_F (ParametricEQTest, StaticResponseMatchesReferenceBiquadsWithinATenthOfADe
         AutoEQProcessor m (h.state);
         m.prepare ({ rate, 64, 2 });
         h.set ("eq_static", 1.0f);
-        h.set ("eq_band1_freq", s.f1); h.set ("eq_band1_quality", s.q1); h.set ("eq_band1_gain", s.g1);
-        h.set ("eq_band2_freq", s.f2); h.set ("eq_band2_quality", s.q2); h.set ("eq_band2_gain", s.g2);
-        h.set ("eq_band3_freq", s.f3); h.set ("eq_band3_quality", s.q3); h.set ("eq_band3_gain", s.g3);
+        h.set ("eq_band1_freq", s.f1);
+        h.set ("eq_band1_quality", s.q1);
+        h.set ("eq_band1_gain", s.g1);
+        h.set ("eq_band2_freq", s.f2);
+        h.set ("eq_band2_quality", s.q2);
+        h.set ("eq_band2_gain", s.g2);
+        h.set ("eq_band3_freq", s.f3);
+        h.set ("eq_band3_quality", s.q3);
+        h.set ("eq_band3_gain", s.g3);
         h.set ("eq_makeup", s.makeUp);
 
         const auto hp = ReferenceBiquad::highPass (50, 0.707, rate);
@@ -94,7 +104,7 @@ TEST_F (ParametricEQTest, StaticResponseMatchesReferenceBiquadsWithinATenthOfADe
         for (double f : { 60.0, 120.0, 200.0, 450.0, 1000.0, 2200.0, 5000.0, 9000.0, 15000.0 })
         {
             const double expected = hp.magnitudeDb (f, rate) + low.magnitudeDb (f, rate) + mid.magnitudeDb (f, rate)
-                                  + high.magnitudeDb (f, rate) + s.makeUp;
+                                    + high.magnitudeDb (f, rate) + s.makeUp;
             EXPECT_NEAR (measureGainDb (m, rate, f), expected, 0.1) << f << " Hz at " << rate << " Hz";
         }
     }
@@ -183,15 +193,17 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
 TEST_F (ParametricEQTest, SwitchingStaticOnCopiesTheCurrentSettingsInOneGestureEach)
 {
     prepare (44100.0);
-    const std::array<const char*, 10> ids { "eq_band1_freq", "eq_band1_quality", "eq_band1_gain",
-                                            "eq_band2_freq", "eq_band2_quality", "eq_band2_gain",
-                                            "eq_band3_freq", "eq_band3_quality", "eq_band3_gain", "eq_makeup" };
+    const std::array<const char*, 10> ids { "eq_band1_freq",    "eq_band1_quality", "eq_band1_gain", "eq_band2_freq",
+                                            "eq_band2_quality", "eq_band2_gain",    "eq_band3_freq", "eq_band3_quality",
+                                            "eq_band3_gain",    "eq_makeup" };
     std::array<GestureCounter, 10> counters;
     for (size_t i = 0; i < ids.size(); ++i)
         host.parameters.getParameter (ids[i])->addListener (&counters[i]);
 
     // Settings as automatic estimates leave them; 91.875 Hz lies below the range.
-    const std::array<std::array<float, 3>, 3> estimates { { { 91.875f, 0.734f, 0.5f }, { 1234.4f, 3.456f, 0.25f }, { 6543.6f, 0.987f, 1.0f } } };
+    const std::array<std::array<float, 3>, 3> estimates {
+        { { 91.875f, 0.734f, 0.5f }, { 1234.4f, 3.456f, 0.25f }, { 6543.6f, 0.987f, 1.0f } }
+    };
     for (size_t b = 1; b <= 3; ++b)
     {
         eq.bands[b].frequency = estimates[b - 1][0];
@@ -204,7 +216,9 @@ TEST_F (ParametricEQTest, SwitchingStaticOnCopiesTheCurrentSettingsInOneGestureE
 
     host.set ("eq_static", 1.0f);
 
-    const std::array<float, 10> expected { 100.0f, 0.73f, -6.02f, 1234.0f, 3.46f, -12.04f, 6544.0f, 0.99f, 0.0f, 4.26f };
+    const std::array<float, 10> expected {
+        100.0f, 0.73f, -6.02f, 1234.0f, 3.46f, -12.04f, 6544.0f, 0.99f, 0.0f, 4.26f
+    };
     for (size_t i = 0; i < ids.size(); ++i)
     {
         EXPECT_NEAR (host.get (ids[i]), expected[i], 1e-4f) << ids[i];
@@ -266,7 +280,14 @@ TEST_F (ParametricEQTest, LoadingAStaticStateAppliesEveryParameter)
 TEST (ParametricEQDesign, GuardsAgainstValuesTheFormulasCannotUse)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    struct Row { const char* what; EQFilterType type; float frequency, quality, gain; double rate; bool designed; };
+    struct Row
+    {
+        const char* what;
+        EQFilterType type;
+        float frequency, quality, gain;
+        double rate;
+        bool designed;
+    };
     const Row rows[] = {
         { "peak with gain 0", EQFilterType::Peak, 1000, 1, 0, 48000, true },
         { "low shelf with negative gain", EQFilterType::LowShelf, 150, 0.7f, -1, 48000, true },
@@ -336,16 +357,17 @@ TEST_F (ParametricEQTest, ParameterThreadAndAudioThreadShareTheBandsSafely)
     host.set ("eq_static", 1.0f);
 
     std::atomic<bool> done { false };
-    std::thread parameterThread ([&]
-    {
+    std::thread parameterThread ([&] {
         juce::Random random (11);
-        const std::array<const char*, 10> ids { "eq_band1_freq", "eq_band2_freq", "eq_band3_freq", "eq_band1_gain", "eq_band2_gain",
-                                                "eq_band3_gain", "eq_band1_quality", "eq_band2_quality", "eq_band3_quality", "eq_makeup" };
+        const std::array<const char*, 10> ids { "eq_band1_freq",    "eq_band2_freq",    "eq_band3_freq",
+                                                "eq_band1_gain",    "eq_band2_gain",    "eq_band3_gain",
+                                                "eq_band1_quality", "eq_band2_quality", "eq_band3_quality",
+                                                "eq_makeup" };
         while (! done.load())
-            host.parameters.getParameter (ids[(size_t) random.nextInt (10)])->setValueNotifyingHost (random.nextFloat());
+            host.parameters.getParameter (ids[(size_t) random.nextInt (10)])
+                ->setValueNotifyingHost (random.nextFloat());
     });
-    std::thread displayThread ([&]
-    {
+    std::thread displayThread ([&] {
         juce::dsp::IIR::Coefficients<float> coefficients;
         while (! done.load())
             for (int b = 0; b < 4; ++b)
@@ -375,10 +397,14 @@ TEST_F (ParametricEQTest, ParameterThreadAndAudioThreadShareTheBandsSafely)
     const double f2 = host.get ("eq_band2_freq"), q2 = host.get ("eq_band2_quality"), g2 = host.get ("eq_band2_gain");
     const double rate = 48000.0;
     const double expected = ReferenceBiquad::highPass (50, 0.707, rate).magnitudeDb (f2, rate)
-                          + ReferenceBiquad::lowShelf (host.get ("eq_band1_freq"), host.get ("eq_band1_quality"), host.get ("eq_band1_gain"), rate).magnitudeDb (f2, rate)
-                          + ReferenceBiquad::peak (f2, q2, g2, rate).magnitudeDb (f2, rate)
-                          + ReferenceBiquad::highShelf (host.get ("eq_band3_freq"), host.get ("eq_band3_quality"), host.get ("eq_band3_gain"), rate).magnitudeDb (f2, rate)
-                          + host.get ("eq_makeup");
+                            + ReferenceBiquad::lowShelf (host.get ("eq_band1_freq"), host.get ("eq_band1_quality"),
+                                                         host.get ("eq_band1_gain"), rate)
+                                  .magnitudeDb (f2, rate)
+                            + ReferenceBiquad::peak (f2, q2, g2, rate).magnitudeDb (f2, rate)
+                            + ReferenceBiquad::highShelf (host.get ("eq_band3_freq"), host.get ("eq_band3_quality"),
+                                                          host.get ("eq_band3_gain"), rate)
+                                  .magnitudeDb (f2, rate)
+                            + host.get ("eq_makeup");
     EXPECT_NEAR (measureGainDb (*module, rate, f2), expected, 0.1);
 }
 

@@ -122,7 +122,8 @@ TEST (FeatureParity, NoiseReductionBandInputsMatchTheTrainingCode)
         [&] (size_t frame) {
             ASSERT_EQ (expected[frame].size(), 256u);
             for (size_t b = 0; b < 256; ++b)
-                ASSERT_NEAR (filter.networkInput[b], expected[frame][b], tolerance) << "frame " << frame + 1 << ", band " << b;
+                ASSERT_NEAR (filter.getNetworkInput()[b], expected[frame][b], tolerance)
+                    << "frame " << frame + 1 << ", band " << b;
         });
     EXPECT_EQ (frames, expected.size());
 }

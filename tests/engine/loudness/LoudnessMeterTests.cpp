@@ -24,7 +24,10 @@ void expectCoefficientsNear (const Coefficients& actual, const Coefficients& exp
     EXPECT_NEAR (actual.a2, expected.a2, tolerance);
 }
 
-SecondOrderIIRFilter makeFilter (const Coefficients& c) { return { c.b0, c.b1, c.b2, c.a1, c.a2 }; }
+SecondOrderIIRFilter makeFilter (const Coefficients& c)
+{
+    return { c.b0, c.b1, c.b2, c.a1, c.a2 };
+}
 
 /** |H(f)| in dB of a biquad at a sample rate. */
 double responseDb (const Coefficients& c, double frequency, double rate)
@@ -80,10 +83,10 @@ TEST (KWeighting, SineResponseMatchesThePublishedFiltersAtEveryRate)
         double rate, frequency, tolerance;
     };
     const Case cases[] = {
-        { 48000.0, 50.0, 0.01 },   { 48000.0, 100.0, 0.01 },  { 48000.0, 1000.0, 0.01 }, { 48000.0, 4000.0, 0.01 },
-        { 48000.0, 10000.0, 0.01 }, { 44100.0, 100.0, 0.01 }, { 44100.0, 1000.0, 0.01 }, { 44100.0, 4000.0, 0.02 },
-        { 44100.0, 10000.0, 0.1 }, { 96000.0, 50.0, 0.01 },   { 96000.0, 1000.0, 0.01 }, { 96000.0, 4000.0, 0.02 },
-        { 96000.0, 10000.0, 0.1 }, { 22050.0, 1000.0, 0.03 }, { 32000.0, 2000.0, 0.05 },
+        { 48000.0, 50.0, 0.01 },    { 48000.0, 100.0, 0.01 },  { 48000.0, 1000.0, 0.01 }, { 48000.0, 4000.0, 0.01 },
+        { 48000.0, 10000.0, 0.01 }, { 44100.0, 100.0, 0.01 },  { 44100.0, 1000.0, 0.01 }, { 44100.0, 4000.0, 0.02 },
+        { 44100.0, 10000.0, 0.1 },  { 96000.0, 50.0, 0.01 },   { 96000.0, 1000.0, 0.01 }, { 96000.0, 4000.0, 0.02 },
+        { 96000.0, 10000.0, 0.1 },  { 22050.0, 1000.0, 0.03 }, { 32000.0, 2000.0, 0.05 },
     };
     for (const auto& c : cases)
     {
@@ -177,8 +180,8 @@ TEST (EbuTech3341, MaximumShortTermLoudnessOfToneBursts)
                      [&] (double) { highest = std::max (highest, (double) harness.meter.getShortTermLoudness()); });
         EXPECT_NEAR (highest, -23.0, 0.1) << "offset " << offset;
         if (k % 5 == 0)
-            std::printf ("[ EBU 3341 ] case 10, offset %.4f s: max short-term %.3f LUFS, expected -23.0 +-0.1\n", offset,
-                         highest);
+            std::printf ("[ EBU 3341 ] case 10, offset %.4f s: max short-term %.3f LUFS, expected -23.0 +-0.1\n",
+                         offset, highest);
     }
 }
 
@@ -207,7 +210,8 @@ TEST (EbuTech3342, LoudnessRangeOfToneSequences)
             harness.run (tone.duration(), tone);
             const double range = harness.meter.getLoudnessRange();
             EXPECT_NEAR (range, c.expected, 1.0) << c.name << " at " << rate;
-            std::printf ("[ EBU 3342 ] %s @ %.0f Hz: range %.2f LU, expected %.0f +-1\n", c.name, rate, range, c.expected);
+            std::printf ("[ EBU 3342 ] %s @ %.0f Hz: range %.2f LU, expected %.0f +-1\n", c.name, rate, range,
+                         c.expected);
         }
     }
 }
@@ -220,7 +224,10 @@ TEST (LoudnessMeter, ChoosesAStepRateThatDividesTheSampleRate)
         double rate;
         int blockSize, expectedSamplesPerStep;
     };
-    const Case cases[] = { { 48000.0, 64, 32 }, { 44100.0, 64, 30 }, { 96000.0, 64, 32 }, { 22050.0, 64, 21 },
+    const Case cases[] = { { 48000.0, 64, 32 },
+                           { 44100.0, 64, 30 },
+                           { 96000.0, 64, 32 },
+                           { 22050.0, 64, 21 },
                            { 48000.0, 512, 240 } /* hint 188 -> 190 -> 200 */ };
     for (const auto& c : cases)
     {

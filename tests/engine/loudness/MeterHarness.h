@@ -13,7 +13,9 @@ struct MeterHarness
     using Generator = std::function<float (int channel, long long index)>;
 
     MeterHarness (double rate, int channels, int blockSize = 64)
-        : sampleRate (rate), numChannels (channels), block (channels, blockSize)
+        : sampleRate (rate),
+          numChannels (channels),
+          block (channels, blockSize)
     {
         meter.prepare ({ rate, (juce::uint32) blockSize, (juce::uint32) channels });
     }
@@ -56,7 +58,9 @@ struct ToneSequence
     };
 
     ToneSequence (std::vector<Segment> s, double rate, double frequency = 1000.0)
-        : segments (std::move (s)), sampleRate (rate), omega (2.0 * juce::MathConstants<double>::pi * frequency / rate)
+        : segments (std::move (s)),
+          sampleRate (rate),
+          omega (2.0 * juce::MathConstants<double>::pi * frequency / rate)
     {
         double end = 0.0;
         for (const auto& segment : segments)

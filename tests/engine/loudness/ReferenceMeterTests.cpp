@@ -31,7 +31,8 @@ public:
         juce::dsp::IIR::Filter<float> formants[2][2];
         for (int c = 0; c < 2; ++c)
         {
-            formants[c][0].coefficients = juce::dsp::IIR::Coefficients<float>::makeBandPass (rate, 500.0 + 40.0 * c, 2.0);
+            formants[c][0].coefficients =
+                juce::dsp::IIR::Coefficients<float>::makeBandPass (rate, (float) (500.0 + 40.0 * c), 2.0f);
             formants[c][1].coefficients = juce::dsp::IIR::Coefficients<float>::makeBandPass (rate, 1800.0, 3.0);
         }
 
@@ -56,7 +57,8 @@ public:
             const float source = noise (random);
             for (int c = 0; c < 2; ++c)
             {
-                const float voiced = formants[c][0].processSample (source) + 0.5f * formants[c][1].processSample (source);
+                const float voiced =
+                    formants[c][0].processSample (source) + 0.5f * formants[c][1].processSample (source);
                 samples[(size_t) c][i] = (float) (0.3 * envelope) * voiced;
             }
         }
@@ -117,8 +119,9 @@ TEST (ReferenceMeter, AgreesWithLibebur128OnSpeechLikeSignals)
         // whose window is still filling, libebur128 waits for a full window.
         // Within the +-1 LU that EBU Tech 3342 allows.
         EXPECT_NEAR (harness.meter.getLoudnessRange(), expectedRange, 1.0) << rate;
-        std::printf ("[ libebur128 ] %.0f Hz: short-term worst difference %.4f LU over %d readings; range %.2f vs %.2f LU\n",
-                     rate, worstShortTerm, compared, harness.meter.getLoudnessRange(), expectedRange);
+        std::printf (
+            "[ libebur128 ] %.0f Hz: short-term worst difference %.4f LU over %d readings; range %.2f vs %.2f LU\n",
+            rate, worstShortTerm, compared, harness.meter.getLoudnessRange(), expectedRange);
     }
 #endif
 }

@@ -16,10 +16,16 @@ namespace
 // definition with the standard library's exponential integral.
 #if defined(__cpp_lib_math_special_functions)
 constexpr bool haveStdExpint = true;
-double referenceEi (double x) { return std::expint (x); }
+double referenceEi (double x)
+{
+    return std::expint (x);
+}
 #else
 constexpr bool haveStdExpint = false;
-double referenceEi (double) { return 0.0; }
+double referenceEi (double)
+{
+    return 0.0;
+}
 #endif
 
 std::vector<float> gainsForProbability (float p)
@@ -53,8 +59,8 @@ TEST (ExponentialIntegral, EveryBranchAgreesWithAnIndependentReference)
     if (! haveStdExpint)
         GTEST_SKIP() << "no std::expint";
 
-    const double arguments[] = { -1e4, -740.0, -720.0, -700.0, -60.0, -5.5, -5.0, -4.0, -1.0, -0.25, -1e-6, -1e-12,
-                                 0.5,  3.0,    6.7,   6.8,  7.0,  7.4,  12.6, 30.0,  49.4,  49.99 };
+    const double arguments[] = { -1e4,   -740.0, -720.0, -700.0, -60.0, -5.5, -5.0, -4.0, -1.0, -0.25, -1e-6,
+                                 -1e-12, 0.5,    3.0,    6.7,    6.8,   7.0,  7.4,  12.6, 30.0, 49.4,  49.99 };
     for (const double x : arguments)
     {
         const double reference = referenceEi (x);
@@ -74,9 +80,8 @@ TEST (LsaGain, KnownValuesFromFunctionAndTable)
         float snrDb, gain, tolerance;
     };
     const Case cases[] = {
-        { -60.0f, 7.49e-4f, 5e-7f }, { -30.0f, 0.0237f, 5e-5f }, { -20.0f, 0.0746f, 5e-5f },
-        { -10.0f, 0.2262f, 5e-5f },  { 0.0f, 0.558f, 5e-4f },    { 10.0f, 0.9091f, 5e-5f },
-        { 20.0f, 0.9901f, 5e-5f },   { 40.0f, 0.9999f, 5e-5f },
+        { -60.0f, 7.49e-4f, 5e-7f }, { -30.0f, 0.0237f, 5e-5f }, { -20.0f, 0.0746f, 5e-5f }, { -10.0f, 0.2262f, 5e-5f },
+        { 0.0f, 0.558f, 5e-4f },     { 10.0f, 0.9091f, 5e-5f },  { 20.0f, 0.9901f, 5e-5f },  { 40.0f, 0.9999f, 5e-5f },
     };
     const auto& table = getLsaGainTable();
     for (const auto& c : cases)
@@ -117,7 +122,8 @@ TEST (LsaGain, InverseErrorFunctionInvertsErf)
             continue;
         double reference = x;
         for (int i = 0; i < 50; ++i)
-            reference -= (std::erf (reference) - (double) u) / (2.0 / std::sqrt (3.141592653589793) * std::exp (-reference * reference));
+            reference -= (std::erf (reference) - (double) u)
+                         / (2.0 / std::sqrt (3.141592653589793) * std::exp (-reference * reference));
         EXPECT_NEAR (erfInv (u), reference, 2e-6 * std::abs (reference) + 1e-7) << "erf " << x;
     }
     EXPECT_EQ (erfInv (1.0f), std::numeric_limits<float>::infinity());
@@ -135,7 +141,7 @@ TEST (ProbabilitiesToBinGains, ReferenceGains)
     };
     const Case cases[] = {
         { 0.5f, 0.3706f, 5e-5f }, { 0.25f, 0.0759f, 5e-5f }, { 0.75f, 0.906f, 5e-4f },
-        { 0.9f, 0.9952f, 5e-5f }, { 0.0f, 0.0f, 0.0f },       { 0.005f, 0.0f, 0.0f },
+        { 0.9f, 0.9952f, 5e-5f }, { 0.0f, 0.0f, 0.0f },      { 0.005f, 0.0f, 0.0f },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (gainsForProbability (c.p)[100], c.gain, c.tolerance) << "p = " << c.p;

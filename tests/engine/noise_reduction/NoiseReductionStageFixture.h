@@ -87,7 +87,8 @@ protected:
 
     /** Largest |output[t] - input[t - delay]| over t from delay on, all channels,
         and whether the first delay samples are (near) zero. */
-    static float delayedDifference (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int delay)
+    static float delayedDifference (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,
+                                    int delay)
     {
         float worst = 0.0f;
         for (int c = 0; c < input.getNumChannels(); ++c)

@@ -14,7 +14,10 @@ namespace
 // 8 ulp of 1.0; the bound leaves twice that.
 constexpr float roundTripBound = 1.0e-6f;
 
-float logit (float p) { return std::log (p / (1.0f - p)); }
+float logit (float p)
+{
+    return std::log (p / (1.0f - p));
+}
 
 /** A network whose mask is p for every band. */
 HandMadeNoiseWeights constantMask (float p)
@@ -27,7 +30,8 @@ HandMadeNoiseWeights constantMask (float p)
 
 /** Amplitude of the sinusoid at frequency f in samples [start, start + length):
     the least-squares fit over whole cycles. */
-float amplitudeAt (const juce::AudioBuffer<float>& buffer, int channel, double f, double sampleRate, int start, int length)
+float amplitudeAt (const juce::AudioBuffer<float>& buffer, int channel, double f, double sampleRate, int start,
+                   int length)
 {
     double s = 0.0, c = 0.0;
     for (int i = 0; i < length; ++i)
@@ -48,7 +52,7 @@ TEST_F (NoiseStageTest, LatencyIsTheFftSizeAtEveryRate)
         double rate;
         int fftSize;
     };
-    const Case cases[] = { { 24000.0, 1024 }, { 32000.0, 2048 }, { 44100.0, 2048 }, { 48000.0, 2048 },
+    const Case cases[] = { { 24000.0, 1024 }, { 32000.0, 2048 }, { 44100.0, 2048 },  { 48000.0, 2048 },
                            { 88200.0, 4096 }, { 96000.0, 4096 }, { 176400.0, 2048 }, { 192000.0, 8192 } };
     set ("noise_reduction", 0.0f); // unity gains: the output is the input, delayed
 
@@ -106,7 +110,8 @@ TEST_F (NoiseStageTest, DisabledModulePassesTheSignalAndPublishesOnlyEnergies)
     stage.process (output);
 
     EXPECT_LT (delayedDifference (input, output, 2048), roundTripBound);
-    EXPECT_TRUE (stage.inputSpectra.empty() && stage.outputSpectra.empty() && stage.removedSpectra.empty() && stage.gains.empty());
+    EXPECT_TRUE (stage.inputSpectra.empty() && stage.outputSpectra.empty() && stage.removedSpectra.empty()
+                 && stage.gains.empty());
     EXPECT_GT (stage.record.inputEnergy.load(), 0.0f);
     EXPECT_EQ (stage.record.inputEnergy.load(), stage.record.outputEnergy.load());
     EXPECT_EQ (stage.module->filterProcessor.network->output[0], -1.0f); // never run
@@ -201,10 +206,10 @@ TEST_F (NoiseStageTest, KnownMaskGivesThePredictedGains)
         float gain;       // expected
     };
     const Tone tones[] = {
-        { 1000.0, 0.9869f },  // bin 42.7: band gain 0.9952 -> 0.9869
-        { 3000.0, floor },    // bin 128: 0.0759 -> 0.0008, lifted to the floor
-        { 4500.0, 0.7624f },  // bin 192: 0.906 -> 0.7624
-        { 12000.0, floor },   // above the bands: the top band's gain
+        { 1000.0, 0.9869f }, // bin 42.7: band gain 0.9952 -> 0.9869
+        { 3000.0, floor },   // bin 128: 0.0759 -> 0.0008, lifted to the floor
+        { 4500.0, 0.7624f }, // bin 192: 0.906 -> 0.7624
+        { 12000.0, floor },  // above the bands: the top band's gain
     };
     const int length = 48000;
     juce::AudioBuffer<float> signal (2, length);
@@ -212,7 +217,9 @@ TEST_F (NoiseStageTest, KnownMaskGivesThePredictedGains)
     for (const auto& tone : tones)
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < length; ++i)
-                signal.addSample (c, i, 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * tone.frequency * i / 48000.0));
+                signal.addSample (
+                    c, i,
+                    0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * tone.frequency * i / 48000.0));
     stage.process (signal);
 
     ASSERT_FALSE (stage.gains.empty());
@@ -226,7 +233,8 @@ TEST_F (NoiseStageTest, KnownMaskGivesThePredictedGains)
     // 4800 samples hold whole cycles of every tone.
     for (const auto& tone : tones)
         for (int c = 0; c < 2; ++c)
-            EXPECT_NEAR (amplitudeAt (signal, c, tone.frequency, 48000.0, 30000, 4800), 0.1f * tone.gain, 0.1f * tone.gain * 5e-3f)
+            EXPECT_NEAR (amplitudeAt (signal, c, tone.frequency, 48000.0, 30000, 4800), 0.1f * tone.gain,
+                         0.1f * tone.gain * 5e-3f)
                 << tone.frequency << " Hz, channel " << c;
 
     // Published spectra: output = input x gain, removed = input - output.
@@ -235,7 +243,8 @@ TEST_F (NoiseStageTest, KnownMaskGivesThePredictedGains)
     const auto& removed = stage.removedSpectra.back();
     for (int bin = 0; bin < 334; ++bin)
     {
-        EXPECT_NEAR (out[(size_t) bin], in[(size_t) bin] * gains[(size_t) bin], 1e-6f * in[(size_t) bin] + 1e-12f) << "bin " << bin;
+        EXPECT_NEAR (out[(size_t) bin], in[(size_t) bin] * gains[(size_t) bin], 1e-6f * in[(size_t) bin] + 1e-12f)
+            << "bin " << bin;
         EXPECT_FLOAT_EQ (removed[(size_t) bin], in[(size_t) bin] - out[(size_t) bin]) << "bin " << bin;
     }
     EXPECT_LT (stage.record.outputEnergy.load(), stage.record.inputEnergy.load());
@@ -251,8 +260,12 @@ TEST_F (NoiseStageTest, NonFiniteInputDoesNotOutliveTheWindow)
     const auto clean = noise (2, length, 0.1f);
     auto poisoned = clean;
     auto silenced = clean;
-    const float burst[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity(), 1.0e-40f, -1.0e-41f, std::numeric_limits<float>::max() };
+    const float burst[] = { std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            1.0e-40f,
+                            -1.0e-41f,
+                            std::numeric_limits<float>::max() };
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < burstLength; ++i)
         {
@@ -296,10 +309,10 @@ TEST_F (NoiseStageTest, ResetRequestIsHonouredOnce)
     stage.prepare (48000.0);
     auto signal = noise (2, 64, 0.5f);
     stage.process (signal);
-    ASSERT_EQ (stage.module->filterProcessor.silentFrames, 10); // the initial count, before the first frame
+    ASSERT_EQ (stage.module->filterProcessor.getSilentFrames(), 10); // the initial count, before the first frame
 
     stage.record.resetRequested = true;
     stage.process (signal);
     EXPECT_FALSE (stage.record.resetRequested);
-    EXPECT_EQ (stage.module->filterProcessor.silentFrames, 0);
+    EXPECT_EQ (stage.module->filterProcessor.getSilentFrames(), 0);
 }

@@ -6,7 +6,10 @@
 
 namespace
 {
-std::array<float, 3> blockOf (float v) { return { v, v + 0.5f, v + 0.25f }; }
+std::array<float, 3> blockOf (float v)
+{
+    return { v, v + 0.5f, v + 0.25f };
+}
 } // namespace
 
 TEST (BlockFifo, HoldsOneBlockLessThanItsSize)
@@ -60,9 +63,9 @@ TEST (BlockFifo, ResetWithSameSizesEmptiesWithoutReallocating)
     fifo.reset (5, 3);
     fifo.push (blockOf (1.0f).data());
     fifo.push (blockOf (2.0f).data());
-    const float* storage = fifo.blocks[0].data();
+    const float* storage = fifo.getBlockStorage (0);
 
     fifo.reset (5, 3);
     EXPECT_EQ (fifo.getNumAvailable(), 0);
-    EXPECT_EQ (fifo.blocks[0].data(), storage);
+    EXPECT_EQ (fifo.getBlockStorage (0), storage);
 }

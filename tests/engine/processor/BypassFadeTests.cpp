@@ -25,7 +25,9 @@ protected:
         {
             for (int i = 0; i < block; ++i)
             {
-                const auto x = (float) (0.05 * std::sin (2.0 * juce::MathConstants<double>::pi * 200.0 * (double) position++ / rate));
+                const auto x =
+                    (float) (0.05
+                             * std::sin (2.0 * juce::MathConstants<double>::pi * 200.0 * (double) position++ / rate));
                 buffer.setSample (0, i, x);
                 buffer.setSample (1, i, x);
                 input.push_back (x);

@@ -13,8 +13,8 @@ TEST (ProbabilitySmoothing, RisesFastAndFallsSlowly)
         float old, p, expected;
     };
     const Case cases[] = {
-        { 0.0f, 1.0f, 0.4f },     { 0.4f, 1.0f, 0.64f }, { 0.64f, 1.0f, 0.784f }, { 0.784f, 1.0f, 0.8704f },
-        { 1.0f, 0.0f, 0.8f },     { 0.8f, 0.0f, 0.64f }, { 0.3f, 0.3f, 0.3f },    { 0.5f, 0.25f, 0.45f },
+        { 0.0f, 1.0f, 0.4f }, { 0.4f, 1.0f, 0.64f }, { 0.64f, 1.0f, 0.784f }, { 0.784f, 1.0f, 0.8704f },
+        { 1.0f, 0.0f, 0.8f }, { 0.8f, 0.0f, 0.64f }, { 0.3f, 0.3f, 0.3f },    { 0.5f, 0.25f, 0.45f },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (Quelmira2AudioProcessor::smoothProbability (c.old, c.p), c.expected, 1.0e-6f)
@@ -30,10 +30,10 @@ TEST_F (Processor, CutsHostBlocksIntoSubBlocksOfAtMost64)
         int maximumBlock, hostBlock, expectedSubBlocks;
     };
     const Case cases[] = {
-        { 512, 150, 3 },  // 64 + 64 + 22
-        { 512, 64, 1 },   { 512, 65, 2 }, { 32, 150, 5 }, // 4 x 32 + 22
-        { 32, 100, 4 },   // larger than announced: still cut into 32s
-        { 0, 3, 3 },      // no announced size: one sample at a time
+        { 512, 150, 3 },                                 // 64 + 64 + 22
+        { 512, 64, 1 },  { 512, 65, 2 }, { 32, 150, 5 }, // 4 x 32 + 22
+        { 32, 100, 4 },                                  // larger than announced: still cut into 32s
+        { 0, 3, 3 },                                     // no announced size: one sample at a time
         { 512, 0, 0 },
     };
     for (const auto& c : cases)
@@ -89,9 +89,9 @@ TEST_F (Processor, MetersRunOnlyOnSpeechAndNeverWhileBypassed)
     shared.limiterState.newLoudnessValue = false;
     process (64);
     EXPECT_GT (shared.vadProbability, 0.85f);
-    for (float loudness : { shared.inputLoudness.load(), shared.outputLoudness.load(), shared.limiterState.inputLoudness.load(),
-                            shared.limiterState.outputLoudness.load(), shared.compressorState.inputLoudness.load(),
-                            shared.compressorState.outputLoudness.load() })
+    for (float loudness : { shared.inputLoudness.load(), shared.outputLoudness.load(),
+                            shared.limiterState.inputLoudness.load(), shared.limiterState.outputLoudness.load(),
+                            shared.compressorState.inputLoudness.load(), shared.compressorState.outputLoudness.load() })
         EXPECT_EQ (loudness, -80.0f);
     EXPECT_EQ (shared.inputLoudnessRange, 5.0f);
     EXPECT_EQ (shared.outputLoudnessRange, 6.0f);
@@ -150,8 +150,8 @@ TEST_F (Processor, AcceptsMatchingMonoOrStereoLayoutsOnly)
         bool accepted;
     };
     const Case cases[] = {
-        { Set::mono(), Set::mono(), true },       { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), false },    { Set::stereo(), Set::mono(), false },
+        { Set::mono(), Set::mono(), true },          { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },       { Set::stereo(), Set::mono(), false },
         { Set::disabled(), Set::disabled(), false }, { Set::quadraphonic(), Set::quadraphonic(), false },
     };
     for (const auto& c : cases)
@@ -210,7 +210,8 @@ TEST_F (Processor, AutomaticModesHoldStillWithoutSpeechAndMoveWithIt)
         {
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < 512; ++i)
-                    buffer.setSample (c, i, 0.5f * (random.nextFloat() - 0.5f) * (1.0f + std::sin (0.001f * (float) (b * 512 + i))));
+                    buffer.setSample (
+                        c, i, 0.5f * (random.nextFloat() - 0.5f) * (1.0f + std::sin (0.001f * (float) (b * 512 + i))));
             processor.processBlock (buffer, midi);
         }
     };
@@ -227,7 +228,8 @@ TEST_F (Processor, AutomaticModesHoldStillWithoutSpeechAndMoveWithIt)
     runLoudNoise (4.0);
     EXPECT_GT (shared.inputLoudness, -80.0f);
     EXPECT_GT (shared.outputLoudness, -80.0f);
-    const bool compressorMoved = shared.compressorState.estimatedThreshold != -15.0f || shared.compressorState.estimatedRatio != 1.0f;
+    const bool compressorMoved =
+        shared.compressorState.estimatedThreshold != -15.0f || shared.compressorState.estimatedRatio != 1.0f;
     EXPECT_TRUE (compressorMoved);
     EXPECT_NE (shared.limiterState.currentGain.load(), 0.0f);
 }

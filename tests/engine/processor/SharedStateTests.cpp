@@ -23,7 +23,7 @@ TEST (SharedState, StartsWithThePublishedDefaults)
     EXPECT_EQ (state.compressorState.estimatedRatio, 1.0f);
     EXPECT_EQ (state.compressorState.displayFloor, -80.0f);
     EXPECT_EQ (state.limiterState.inputLevel.load(), -80.0f);
-    EXPECT_EQ (state.limiterState.outputLevel.load(), -800.0f);
+    EXPECT_EQ (state.limiterState.outputLevel.load(), -80.0f);
     EXPECT_EQ (state.vadProbability, 0.0f);
     EXPECT_FALSE (state.isLoadingState);
     EXPECT_FALSE (state.limiterState.newLoudnessValue);
@@ -89,14 +89,16 @@ TEST (SharedState, DamagedSettingsFileIsSetAsideBeforeTheStoreReadsIt)
     folder.createDirectory();
     const auto file = folder.getChildFile ("Quelmira2.settings");
 
-    file.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?><PROPERTIES><VALUE name="ui_scaling" val="3"/></PROPERTIES>)");
+    file.replaceWithText (
+        R"(<?xml version="1.0" encoding="UTF-8"?><PROPERTIES><VALUE name="ui_scaling" val="3"/></PROPERTIES>)");
     EXPECT_FALSE (UserSettingsFile::setAsideIfUnreadable (file));
     EXPECT_TRUE (file.existsAsFile());
 
     // Invalid UTF-8, and a processing instruction followed by text (which once
     // kept the XML reader busy forever).
-    const char invalidUtf8[] = "<?xml version=\"1.0\"?><PROPERTIES><VAL\xf5\xf5\xf5\xf5E name=\"ui_scaling\"/></PROPERTIES>";
-    const char endless[] = "<??><PROPERTIES><??>r";
+    const char invalidUtf8[] = "<?xml version=\"1.0\"?><PROPERTIES><VAL\xf5\xf5\xf5\xf5"
+                               "E name=\"ui_scaling\"/></PROPERTIES>";
+    const char endless[] = "<?\?><PROPERTIES><?\?>r";
     for (const juce::MemoryBlock& damaged : { juce::MemoryBlock (invalidUtf8, sizeof (invalidUtf8) - 1),
                                               juce::MemoryBlock (endless, sizeof (endless) - 1) })
     {

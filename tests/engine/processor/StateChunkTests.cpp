@@ -18,7 +18,8 @@ juce::MemoryBlock blockFromText (const char* text)
 {
     const auto length = std::strlen (text) + 1; // with the closing zero byte
     juce::MemoryBlock block ("VC2!", 4);
-    const char lengthField[4] = { (char) (length & 0xff), (char) ((length >> 8) & 0xff), (char) ((length >> 16) & 0xff), 0 };
+    const char lengthField[4] = { (char) (length & 0xff), (char) ((length >> 8) & 0xff), (char) ((length >> 16) & 0xff),
+                                  0 };
     block.append (lengthField, 4);
     block.append (text, length);
     return block;
@@ -91,7 +92,8 @@ TEST_F (StateChunk, RoundTripReproducesValuesAndTheSameBytes)
 
 TEST_F (StateChunk, AcceptsTheRootTagInAnyCaseAndKeepsItsVersion)
 {
-    load (processor, blockFromXml (R"(<QUELMIRA2 current_version="1.9.0"><PARAM id="noise_reduction" value="20"/></QUELMIRA2>)"));
+    load (processor,
+          blockFromXml (R"(<QUELMIRA2 current_version="1.9.0"><PARAM id="noise_reduction" value="20"/></QUELMIRA2>)"));
     EXPECT_FLOAT_EQ (valueOf ("noise_reduction"), 20.0f);
     // Parameters missing from the state keep their values.
     EXPECT_FLOAT_EQ (valueOf ("compressor_threshold"), -15.0f);
@@ -134,7 +136,7 @@ TEST_F (StateChunk, MalformedBlocksAreIgnored)
         badUtf8[(size_t) (4 + i)] = (char) ((textLength >> (8 * i)) & 0xff);
 
     // A processing instruction followed by text once sent the XML reader round forever.
-    const auto endless = blockFromText ("<Quelmira2><??>r");
+    const auto endless = blockFromText ("<Quelmira2><?\?>r");
 
     for (const juce::MemoryBlock* bad : std::initializer_list<const juce::MemoryBlock*> {
              &wrongMagic, &zeroLength, &notXml, &eightBytes, &empty, &badUtf8, &endless })
@@ -160,8 +162,9 @@ TEST_F (StateChunk, ListenersSeeTheLoadingFlagsWhileAStateLoads)
         explicit Probe (SharedState& s) : shared (s) {}
         void parameterChanged (const juce::String&, float) override
         {
-            seenLoading = shared.isLoadingState && shared.autoEQState.isLoadingState && shared.noiseReductionState.isLoadingState
-                          && shared.compressorState.isLoadingState && shared.limiterState.isLoadingState;
+            seenLoading = shared.isLoadingState && shared.autoEQState.isLoadingState
+                          && shared.noiseReductionState.isLoadingState && shared.compressorState.isLoadingState
+                          && shared.limiterState.isLoadingState;
         }
         SharedState& shared;
         bool seenLoading = false;

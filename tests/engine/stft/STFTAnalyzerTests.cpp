@@ -52,8 +52,8 @@ TEST_P (STFTAnalyzerTiming, FramesArriveLazilyAndHoldTheRightSamples)
 
     STFTAnalyzer analyzer;
     analyzer.prepare (n, param.overlap, numChannels);
-    EXPECT_EQ (analyzer.hopSize, param.hopSize);
-    EXPECT_EQ (analyzer.writePosition, n - param.hopSize);
+    EXPECT_EQ (analyzer.getHopSize(), param.hopSize);
+    EXPECT_EQ (analyzer.getWritePosition(), n - param.hopSize);
 
     std::vector<int> frameSamples;
     std::vector<std::vector<std::vector<float>>> frames;
@@ -100,8 +100,7 @@ TEST_P (STFTAnalyzerTiming, FramesArriveLazilyAndHoldTheRightSamples)
 
 INSTANTIATE_TEST_SUITE_P (Sizes, STFTAnalyzerTiming,
                           ::testing::Values (TimingCase { 2048, 0.5f, 1024, 1024 },
-                                             TimingCase { 4096, 0.0f, 4096, 4096 },
-                                             TimingCase { 8, 0.5f, 4, 4 },
+                                             TimingCase { 4096, 0.0f, 4096, 4096 }, TimingCase { 8, 0.5f, 4, 4 },
                                              TimingCase { 2, 0.0f, 2, 2 }));
 
 TEST (STFTAnalyzer, PushSamplesMatchesPushSample)

@@ -94,8 +94,7 @@ TEST (STFTProcessor, RepreparationDoesNotLeakEarlierAudio)
         const char* label;
         int channelsBefore, channelsAfter, sizeBefore, sizeAfter;
     };
-    for (const auto& step : { Case { "same layout", 2, 2, 1024, 1024 },
-                              Case { "fewer channels", 2, 1, 1024, 1024 },
+    for (const auto& step : { Case { "same layout", 2, 2, 1024, 1024 }, Case { "fewer channels", 2, 1, 1024, 1024 },
                               Case { "smaller frame", 1, 1, 2048, 1024 } })
     {
         STFTProcessor<float> processor;

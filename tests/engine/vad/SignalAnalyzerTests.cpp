@@ -25,11 +25,11 @@ class VADAnalysis : public ::testing::Test
 protected:
     void prepare (double sampleRate, int numChannels, bool handMadeNetwork = true)
     {
-        vad.prepare ({sampleRate, 64, (juce::uint32) numChannels});
+        vad.prepare ({ sampleRate, 64, (juce::uint32) numChannels });
         if (handMadeNetwork)
         {
             VADTestWeights weights;
-            weights.values[13] = {outputBias};
+            weights.values[13] = { outputBias };
             vad.analyzer.network = std::make_unique<VADNetwork> (weights.list());
             vad.analyzer.network->reset();
         }
@@ -75,8 +75,9 @@ protected:
 
     std::function<float()> noise (float level = 0.1f)
     {
-        return [generator = std::make_shared<std::mt19937> (5), level]
-        { return std::uniform_real_distribution<float> (-level, level) (*generator); };
+        return [generator = std::make_shared<std::mt19937> (5), level] {
+            return std::uniform_real_distribution<float> (-level, level) (*generator);
+        };
     }
 
     VADProcessor vad;
@@ -93,8 +94,8 @@ TEST_F (VADAnalysis, FirstFrameAfterPrimingArrivesOnTime)
         int fftSize;
     };
     const Case cases[] = {
-        {24000.0, 512},  {32000.0, 1024}, {44100.0, 1024},  {48000.0, 1024},
-        {88200.0, 2048}, {96000.0, 2048}, {192000.0, 4096}, {22050.0, 1024},
+        { 24000.0, 512 },  { 32000.0, 1024 }, { 44100.0, 1024 },  { 48000.0, 1024 },
+        { 88200.0, 2048 }, { 96000.0, 2048 }, { 192000.0, 4096 }, { 22050.0, 1024 },
     };
     for (const auto& c : cases)
     {
@@ -102,8 +103,8 @@ TEST_F (VADAnalysis, FirstFrameAfterPrimingArrivesOnTime)
         prepare (c.sampleRate, 2);
         for (int i = 0; i < 256; ++i)
             vad.pushSilentFrame();
-        EXPECT_EQ (vad.analyzer.stftAnalyzer.fftSize, c.fftSize);
-        EXPECT_EQ (vad.analyzer.stftAnalyzer.writePosition, c.fftSize / 2 + 256);
+        EXPECT_EQ (vad.analyzer.stftAnalyzer.getFftSize(), c.fftSize);
+        EXPECT_EQ (vad.analyzer.stftAnalyzer.getWritePosition(), c.fftSize / 2 + 256);
         EXPECT_EQ (nextFrame(), c.fftSize / 2 - 255);
         EXPECT_EQ (nextFrame(), c.fftSize / 2);
     }
@@ -121,19 +122,19 @@ TEST_F (VADAnalysis, ThePrimedFrameHoldsZerosThenTheInput)
     const auto& analyser = vad.analyzer.stftAnalyzer;
     double expected = 0.0;
     for (int i = 768; i < 1024; ++i)
-        expected += analyser.window[(size_t) i] * analyser.inputGain;
+        expected += analyser.getWindow()[(size_t) i] * analyser.getInputGain();
     EXPECT_NEAR (vad.analyzer.meanSpectrum[0], expected, 1.0e-5 * expected);
 }
 
 TEST (VADPriming, ThePluginPrimesTheAnalyserAfterEveryPreparation)
 {
     Quelmira2AudioProcessor processor;
-    for (const auto& [rate, writePosition] : {std::pair{48000.0, 768}, {24000.0, 512}, {96000.0, 1280}})
+    for (const auto& [rate, writePosition] : { std::pair { 48000.0, 768 }, { 24000.0, 512 }, { 96000.0, 1280 } })
     {
         processor.prepareToPlay (rate, 512);
         const auto& analyser = processor.vadProcessor.analyzer.stftAnalyzer;
-        EXPECT_EQ (analyser.writePosition, writePosition) << rate;
-        EXPECT_EQ (analyser.numChannels, processor.vadProcessor.numChannels);
+        EXPECT_EQ (analyser.getWritePosition(), writePosition) << rate;
+        EXPECT_EQ (analyser.getNumChannels(), processor.vadProcessor.numChannels);
         ASSERT_NE (processor.vadProcessor.analyzer.network, nullptr);
     }
 }
@@ -182,7 +183,9 @@ TEST_F (VADAnalysis, SilenceIsJudgedOnTheMagnitudeSum)
         float level;
         bool silent;
     };
-    const Case cases[] = {{0.0f, true}, {1.0e-16f, true}, {1.0e-14f, true}, {1.0e-10f, false}, {0.5f, false}};
+    const Case cases[] = {
+        { 0.0f, true }, { 1.0e-16f, true }, { 1.0e-14f, true }, { 1.0e-10f, false }, { 0.5f, false }
+    };
     for (const auto& c : cases)
     {
         prepare (48000.0, 2);
@@ -204,13 +207,12 @@ TEST_F (VADAnalysis, SpeechAfterALongPauseMeetsAFreshNetwork)
         speech[i] =
             0.3f * std::sin (0.05f * (float) i) * std::uniform_real_distribution<float> (0.5f, 1.0f) (generator);
 
-    auto probabilities = [&] (VADProcessor& module)
-    {
+    auto probabilities = [&] (VADProcessor& module) {
         std::vector<float> result;
         for (int start = 0; start < (int) speech.size(); start += hop)
         {
-            std::vector<std::vector<float>> block{
-                std::vector<float> (speech.begin() + start, speech.begin() + start + hop)};
+            std::vector<std::vector<float>> block { std::vector<float> (speech.begin() + start,
+                                                                        speech.begin() + start + hop) };
             process (module, block);
             result.push_back (module.analyzer.probability);
         }
@@ -219,7 +221,7 @@ TEST_F (VADAnalysis, SpeechAfterALongPauseMeetsAFreshNetwork)
 
     // Fresh: its first frame holds the priming zeros and the first hop of speech.
     VADProcessor fresh;
-    fresh.prepare ({48000.0, 64, 1});
+    fresh.prepare ({ 48000.0, 64, 1 });
 
     // Paused: 150 hops of silence, which idle it and clear its network; its
     // next frame again holds one hop of zeros and the first hop of speech.
@@ -242,19 +244,18 @@ TEST_F (VADAnalysis, StereoUsesTheChannelMeanOfTheMagnitudes)
     for (size_t i = 0; i < signal.size(); ++i)
         signal[i] = 0.5f * std::sin (0.3f * (float) i) + 0.1f * std::sin (2.1f * (float) i);
 
-    auto meanSpectrumOf = [&] (int preparedChannels, std::vector<std::vector<float>> channels)
-    {
+    auto meanSpectrumOf = [&] (int preparedChannels, std::vector<std::vector<float>> channels) {
         VADProcessor module;
-        module.prepare ({48000.0, 64, (juce::uint32) preparedChannels});
+        module.prepare ({ 48000.0, 64, (juce::uint32) preparedChannels });
         process (module, channels);
         return module.analyzer.meanSpectrum;
     };
 
     const std::vector<float> silence (signal.size(), 0.0f);
-    const auto mono = meanSpectrumOf (1, {signal});
-    const auto both = meanSpectrumOf (2, {signal, signal});
-    const auto left = meanSpectrumOf (2, {signal, silence});
-    const auto monoBlock = meanSpectrumOf (2, {signal});
+    const auto mono = meanSpectrumOf (1, { signal });
+    const auto both = meanSpectrumOf (2, { signal, signal });
+    const auto left = meanSpectrumOf (2, { signal, silence });
+    const auto monoBlock = meanSpectrumOf (2, { signal });
 
     ASSERT_EQ (mono.size(), 171u);
     EXPECT_GT (*std::max_element (mono.begin(), mono.end()), 0.1f);
@@ -283,14 +284,13 @@ TEST_F (VADAnalysis, LeavesTheAudioUnchanged)
 // throughout, and the analysis recovers fully once the input is clean.
 TEST_F (VADAnalysis, NonFiniteInputNeverMakesTheProbabilityNaN)
 {
-    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                         -std::numeric_limits<float>::infinity()};
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
     for (const float value : bad)
     {
         SCOPED_TRACE (value);
         prepare (48000.0, 2, false);
-        auto checkedPush = [&] (float sample, int count)
-        {
+        auto checkedPush = [&] (float sample, int count) {
             for (int i = 0; i < count; i += 64)
             {
                 push (sample, 64);
@@ -322,7 +322,7 @@ TEST_F (VADAnalysis, PreparationRebuildsTheNetworkAndKeepsTheCountAndProbability
     EXPECT_EQ (vad.analyzer.probability, 0.3f);
     EXPECT_EQ (vad.numChannels, 1);
     EXPECT_EQ (vad.analyzer.history->numChannels, 1);
-    EXPECT_EQ (vad.analyzer.stftAnalyzer.fftSize, 2048);
+    EXPECT_EQ (vad.analyzer.stftAnalyzer.getFftSize(), 2048);
 }
 
 // The override replaces only what is reported; the analysis still runs.

@@ -88,7 +88,9 @@ TEST_F (SpectralCorrectionEditor, FreezeCopiesTheEstimatesAndTheControlsFollowAt
         const auto prefix = "eq_band" + juce::String (b);
         const auto& estimate = estimates[(size_t) b];
         auto* frequency = parameters().getParameter (prefix + "_freq");
-        EXPECT_EQ (parameterValue (prefix + "_freq"), frequency->convertFrom0to1 (frequency->convertTo0to1 (estimate.frequency))) << b;
+        EXPECT_EQ (parameterValue (prefix + "_freq"),
+                   frequency->convertFrom0to1 (frequency->convertTo0to1 (estimate.frequency)))
+            << b;
         EXPECT_NEAR (parameterValue (prefix + "_gain"), 20.0f * std::log10 (estimate.gain.load()), 0.006f) << b;
         EXPECT_NEAR (parameterValue (prefix + "_quality"), estimate.quality.load(), 0.006f) << b;
     }
@@ -103,7 +105,8 @@ TEST_F (SpectralCorrectionEditor, FreezeCopiesTheEstimatesAndTheControlsFollowAt
     {
         const auto prefix = "eq_band" + juce::String (b);
         const float x = layer.frequencyToX (parameterValue (prefix + "_freq"));
-        const float y = layer.gainToY (std::pow (10.0f, parameterValue (prefix + "_gain") / 20.0f), eq().displayMinDb, eq().displayMaxDb, 0.0f);
+        const float y = layer.gainToY (std::pow (10.0f, parameterValue (prefix + "_gain") / 20.0f), eq().displayMinDb,
+                                       eq().displayMaxDb, 0.0f);
         EXPECT_EQ (layer.getHandle (b)->getBounds().getCentre(), juce::Point<int> ((int) x, (int) y)) << b;
     }
 

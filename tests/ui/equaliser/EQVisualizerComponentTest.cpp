@@ -12,8 +12,14 @@ protected:
     AutoEQState& eq() { return shared().autoEQState; }
 };
 
-bool isTeal (juce::Colour c) { return c.getRed() < 16 && c.getGreen() > 64 && std::abs (c.getGreen() - c.getBlue()) <= 2; }
-bool isGrey (juce::Colour c) { return c.getRed() > 32 && c.getRed() == c.getGreen() && c.getGreen() == c.getBlue(); }
+bool isTeal (juce::Colour c)
+{
+    return c.getRed() < 16 && c.getGreen() > 64 && std::abs (c.getGreen() - c.getBlue()) <= 2;
+}
+bool isGrey (juce::Colour c)
+{
+    return c.getRed() > 32 && c.getRed() == c.getGreen() && c.getGreen() == c.getBlue();
+}
 } // namespace
 
 TEST_F (EQDisplay, CurveFillAndOutlineColoursFollowEnablement)
@@ -32,15 +38,22 @@ TEST_F (EQDisplay, CurveFillAndOutlineColoursFollowEnablement)
     display.gainCurve.updateFromProcessor();
     const int dipX = (int) display.gainCurve.frequencyToX (2000.0f);
 
-    struct Row { bool enabled; juce::Colour curve, outline; };
+    struct Row
+    {
+        bool enabled;
+        juce::Colour curve, outline;
+    };
     for (const Row row : { Row { true, juce::Colour (0xff00ffff), juce::Colour (0xffb4b4b4) },
                            Row { false, juce::Colour (0xff646464), juce::Colour (0xff787878) } })
     {
         display.setEnabled (row.enabled);
         const auto image = uitest::snapshot (display);
-        EXPECT_TRUE (uitest::near (uitest::pixel (image, dipX, 77), row.curve)) << uitest::pixel (image, dipX, 77).toString();
-        EXPECT_TRUE (uitest::near (uitest::pixel (image, 0, 96), row.outline)) << uitest::pixel (image, 0, 96).toString();
-        EXPECT_TRUE (uitest::near (uitest::pixel (image, 114, 191), row.outline)) << uitest::pixel (image, 114, 191).toString();
+        EXPECT_TRUE (uitest::near (uitest::pixel (image, dipX, 77), row.curve))
+            << uitest::pixel (image, dipX, 77).toString();
+        EXPECT_TRUE (uitest::near (uitest::pixel (image, 0, 96), row.outline))
+            << uitest::pixel (image, 0, 96).toString();
+        EXPECT_TRUE (uitest::near (uitest::pixel (image, 114, 191), row.outline))
+            << uitest::pixel (image, 114, 191).toString();
 
         // Inside the dip, just above the line: the bright end of the fill.
         const auto fill = uitest::pixel (image, dipX, 72);

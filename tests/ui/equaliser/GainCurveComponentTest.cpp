@@ -62,7 +62,10 @@ class UpdatingRenderer : public juce::LowLevelGraphicsSoftwareRenderer
 {
 public:
     UpdatingRenderer (const juce::Image& image, std::function<void()> duringPaint)
-        : juce::LowLevelGraphicsSoftwareRenderer (image), action (std::move (duringPaint)) {}
+        : juce::LowLevelGraphicsSoftwareRenderer (image),
+          action (std::move (duringPaint))
+    {
+    }
 
     void fillPath (const juce::Path& path, const juce::AffineTransform& transform) override
     {
@@ -186,7 +189,10 @@ TEST (GainCurve, AnUpdateDuringPaintLeavesEveryMarkAlone)
 
     juce::Image image (juce::Image::ARGB, rig.curve.getWidth(), rig.curve.getHeight(), true);
     bool ran = false;
-    UpdatingRenderer renderer (image, [&] { rig.curve.updateFromProcessor(); ran = true; });
+    UpdatingRenderer renderer (image, [&] {
+        rig.curve.updateFromProcessor();
+        ran = true;
+    });
     juce::Graphics g (renderer);
     rig.curve.paint (g);
 

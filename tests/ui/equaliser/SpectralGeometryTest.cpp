@@ -11,33 +11,50 @@ namespace
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-float fromDb (float db) { return std::pow (10.0f, db / 20.0f); }
+float fromDb (float db)
+{
+    return std::pow (10.0f, db / 20.0f);
+}
 } // namespace
 
 TEST (SpectralAxes, GainToYOnTheDisplayRange)
 {
-    struct Row { float gain; float expected; };
+    struct Row
+    {
+        float gain;
+        float expected;
+    };
     // Height 192, -15 dB at the bottom, +5 dB at the top; gains without a dB value sit on the bottom edge.
     const Row rows[] = {
-        { 1.0f, 48.0f }, { fromDb (5.0f), 0.0f }, { fromDb (-15.0f), 192.0f }, { fromDb (11.0f), -57.6f },
-        { 0.0f, 192.0f }, { -1.0f, 192.0f }, { notANumber, 192.0f }, { inf, 192.0f },
+        { 1.0f, 48.0f },  { fromDb (5.0f), 0.0f }, { fromDb (-15.0f), 192.0f }, { fromDb (11.0f), -57.6f },
+        { 0.0f, 192.0f }, { -1.0f, 192.0f },       { notANumber, 192.0f },      { inf, 192.0f },
     };
     for (const auto& row : rows)
-        EXPECT_NEAR (SpectralAxes::gainToY (row.gain, -15.0f, 5.0f, 0.0f, 192.0f), row.expected, 1.0e-3f) << "gain " << row.gain;
+        EXPECT_NEAR (SpectralAxes::gainToY (row.gain, -15.0f, 5.0f, 0.0f, 192.0f), row.expected, 1.0e-3f)
+            << "gain " << row.gain;
 
     EXPECT_NEAR (SpectralAxes::gainToY (1.0f, -15.0f, 5.0f, 5.0f, 192.0f), 0.0f, 1.0e-3f) << "offset is added in dB";
 }
 
 TEST (SpectralAxes, FrequencyToXOnTheLogAxis)
 {
-    struct Row { float frequency; float expected; };
+    struct Row
+    {
+        float frequency;
+        float expected;
+    };
     const float w = 228.0f;
     const Row rows[] = {
-        { 50.0f, 0.0f }, { 0.005f, 0.0f }, { notANumber, 0.0f }, { 25.0f, -w / 8.6f },
-        { 50.0f * std::pow (2.0f, 8.6f), w }, { 100.0f, w / 8.6f },
+        { 50.0f, 0.0f },
+        { 0.005f, 0.0f },
+        { notANumber, 0.0f },
+        { 25.0f, -w / 8.6f },
+        { 50.0f * std::pow (2.0f, 8.6f), w },
+        { 100.0f, w / 8.6f },
     };
     for (const auto& row : rows)
-        EXPECT_NEAR (SpectralAxes::frequencyToX (row.frequency, 50.0f, w), row.expected, 1.0e-3f) << "frequency " << row.frequency;
+        EXPECT_NEAR (SpectralAxes::frequencyToX (row.frequency, 50.0f, w), row.expected, 1.0e-3f)
+            << "frequency " << row.frequency;
 
     for (float x : { 0.0f, 13.0f, 114.5f, 227.75f })
         EXPECT_NEAR (SpectralAxes::frequencyToX (SpectralAxes::xToFrequency (x, 50.0f, w), 50.0f, w), x, 1.0e-3f);
@@ -84,12 +101,16 @@ TEST (GainCurveGrid, DensityGrowsByThirdsAndEachFrequencyMapsBackToItsPosition)
 
 TEST (BandHandleGeometry, DragPositionsBecomeBandSettingsWithinTheMargins)
 {
-    struct Row { int x, y; float frequency, gainDb; };
+    struct Row
+    {
+        int x, y;
+        float frequency, gainDb;
+    };
     // 200 x 100 display, -15 .. 5 dB.
     const Row rows[] = {
-        { 100, 50, 984.9f, -5.0f },                                   // 50 * 2^4.3
+        { 100, 50, 984.9f, -5.0f },                                      // 50 * 2^4.3
         { 0, 50, 50.0f * std::pow (2.0f, 8.6f * 5.0f / 200.0f), -5.0f }, // left margin: 58 Hz
-        { 100, 200, 984.9f, -12.0f },                                 // bottom margin 15 px: never -15 dB
+        { 100, 200, 984.9f, -12.0f },                                    // bottom margin 15 px: never -15 dB
         { 300, -10, 50.0f * std::pow (2.0f, 8.6f * 195.0f / 200.0f), 4.0f },
         { 5, 5, 50.0f * std::pow (2.0f, 8.6f * 5.0f / 200.0f), 4.0f },
     };

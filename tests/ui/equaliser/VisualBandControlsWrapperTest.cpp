@@ -84,7 +84,8 @@ TEST_F (BandHandles, ThreeHandlesSitWhereTheParametersPutThem)
 
 TEST_F (BandHandles, GainsWithoutADecibelValueSitOnTheBottomEdge)
 {
-    for (const float gain : { 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+    for (const float gain :
+         { 0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
         eq().bands[2].gain = gain;
         wrapper->placeHandle (2);
@@ -140,12 +141,16 @@ TEST_F (BandHandles, DragsStopAtTheMarginsAndTheParameterRanges)
 
 TEST_F (BandHandles, WheelSetsTheSelectedBandsQWithoutAGesture)
 {
-    struct Row { int band; const char* id; float deltaY; float expected; };
+    struct Row
+    {
+        int band;
+        const char* id;
+        float deltaY;
+        float expected;
+    };
     const Row rows[] = {
-        { 2, "eq_band2_quality", 0.5f, 1.7f },
-        { 1, "eq_band1_quality", 0.5f, 1.0f },
-        { 3, "eq_band3_quality", 0.5f, 1.0f },
-        { 2, "eq_band2_quality", -1.0f, 0.5f },
+        { 2, "eq_band2_quality", 0.5f, 1.7f },  { 1, "eq_band1_quality", 0.5f, 1.0f },
+        { 3, "eq_band3_quality", 0.5f, 1.0f },  { 2, "eq_band2_quality", -1.0f, 0.5f },
         { 1, "eq_band1_quality", -1.0f, 0.5f },
     };
     for (const auto& row : rows)
@@ -174,7 +179,11 @@ TEST_F (BandHandles, WheelSetsTheSelectedBandsQWithoutAGesture)
 
 TEST_F (BandHandles, AHeldHandleEndsItsGesturesWhenDisabledHiddenOrDestroyed)
 {
-    struct Case { const char* name; std::function<void()> interrupt; };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> interrupt;
+    };
     const Case cases[] = {
         { "layer disabled", [this] { wrapper->setEnabled (false); } },
         { "layer hidden", [this] { wrapper->setVisible (false); } },
@@ -196,7 +205,7 @@ TEST_F (BandHandles, AHeldHandleEndsItsGesturesWhenDisabledHiddenOrDestroyed)
 
         if (wrapper != nullptr)
         {
-            release (3); // the late release ends nothing twice
+            release (3);             // the late release ends nothing twice
             dragTo (3, { 100, 20 }); // and a disabled handle writes nothing
         }
         EXPECT_TRUE (recorder.balanced()) << c.name;

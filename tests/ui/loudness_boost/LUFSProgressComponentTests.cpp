@@ -20,7 +20,7 @@ protected:
 
     LimiterState& limiter() { return shared().limiterState; }
     juce::Image paintView() { return uitest::snapshot (*view); }
-    static juce::Point<float> at (int y) { return {100.0f, (float) y}; }
+    static juce::Point<float> at (int y) { return { 100.0f, (float) y }; }
     void move (int y) { view->mouseMove (uitest::mouseEvent (*view, at (y))); }
     void press (int y) { view->mouseDown (uitest::mouseEvent (*view, at (y))); }
     void dragTo (int y, int downY) { view->mouseDrag (uitest::mouseEvent (*view, at (y), 1, true, {}, at (downY))); }
@@ -75,7 +75,7 @@ TEST_F (LoudnessHistoryViewTest, RingTakesOnePublishedValuePerTickAndWrapsAfterA
 
 TEST_F (LoudnessHistoryViewTest, DisplayResetEmptiesTheRingThenAppendsTheTicksValue)
 {
-    for (float v : {-20.0f, -21.0f, -22.0f})
+    for (float v : { -20.0f, -21.0f, -22.0f })
     {
         publish (v);
         view->updateHistory();
@@ -110,7 +110,7 @@ TEST_F (LoudnessHistoryViewTest, PressOnTheLineDragAndReleaseSendOneBalancedGest
     EXPECT_EQ (recorder.changes (target), 0); // the press writes nothing
 
     // 45 and 46 differ (-17 then -18), 50 and 51 give -19 twice: one change for each whole dB.
-    for (int y : {45, 46, 50, 51, 130})
+    for (int y : { 45, 46, 50, 51, 130 })
         dragTo (y, 49);
     release (130);
 
@@ -207,14 +207,14 @@ TEST_F (LoudnessHistoryViewTest, LineBandAndDotsDrawnInTheirColoursEnabledAndDis
     const auto idleLine = juce::Colour (0xff787878).interpolatedWith (juce::Colour (0xff323232), 0.5f);
     const auto idleLineDisabled = juce::Colour (0xff5c5c5c).interpolatedWith (juce::Colour (0xff262626), 0.5f);
     const Probe probes[] = {
-        {"line dash", 1, 45, idleLine, idleLineDisabled},
-        {"band centre in the dash gap", 4, 45, juce::Colour (0xff323232), juce::Colour (0xff262626)},
-        {"band edge 5 dB above", 20, 31, juce::Colour (0xff0f0f0f), juce::Colour (0xff0b0b0b)},
-        {"band edge 5 dB below", 20, 59, juce::Colour (0xff0f0f0f), juce::Colour (0xff0b0b0b)},
-        {"background", 20, 20, juce::Colour (0xff000000), juce::Colour (0xff000000)},
-        {"dot", 100, 50, juce::Colour (0xff00ffff), juce::Colour (0xff646464)},
+        { "line dash", 1, 45, idleLine, idleLineDisabled },
+        { "band centre in the dash gap", 4, 45, juce::Colour (0xff323232), juce::Colour (0xff262626) },
+        { "band edge 5 dB above", 20, 31, juce::Colour (0xff0f0f0f), juce::Colour (0xff0b0b0b) },
+        { "band edge 5 dB below", 20, 59, juce::Colour (0xff0f0f0f), juce::Colour (0xff0b0b0b) },
+        { "background", 20, 20, juce::Colour (0xff000000), juce::Colour (0xff000000) },
+        { "dot", 100, 50, juce::Colour (0xff00ffff), juce::Colour (0xff646464) },
     };
-    for (bool enabled : {true, false})
+    for (bool enabled : { true, false })
     {
         view->setEnabled (enabled);
         const auto image = paintView();

@@ -24,12 +24,12 @@ protected:
     /** Which of the four mode controls show: knob, label, Freeze, Automatic. */
     std::array<bool, 4> shown()
     {
-        return {panel->getGainKnob().isVisible(), panel->getAutomaticModeLabel().isVisible(),
-                panel->getFreezeButton().isVisible(), panel->getAutomaticButton().isVisible()};
+        return { panel->getGainKnob().isVisible(), panel->getAutomaticModeLabel().isVisible(),
+                 panel->getFreezeButton().isVisible(), panel->getAutomaticButton().isVisible() };
     }
 
-    static constexpr std::array<bool, 4> staticControls{true, false, false, true};
-    static constexpr std::array<bool, 4> automaticControls{false, true, true, false};
+    static constexpr std::array<bool, 4> staticControls { true, false, false, true };
+    static constexpr std::array<bool, 4> automaticControls { false, true, true, false };
 
     std::unique_ptr<LimiterEditor> panel;
 };
@@ -47,7 +47,7 @@ TEST_F (LoudnessBoostPanelTest, ShowsTheModesControlsBeforeTheFirstTickAndFollow
         float raw;
         std::array<bool, 4> controls;
     };
-    const Row rows[] = {{0.0f, automaticControls}, {1.0f, staticControls}, {0.5f, automaticControls}};
+    const Row rows[] = { { 0.0f, automaticControls }, { 1.0f, staticControls }, { 0.5f, automaticControls } };
     for (const auto& row : rows)
     {
         setRawStatic (row.raw);
@@ -150,8 +150,7 @@ struct FramedPanel : juce::Component
         LimiterEditor& panel() { return static_cast<LimiterEditor&> (*content); }
     };
 
-    explicit FramedPanel (Quelmira2AudioProcessor& processor)
-        : frame (processor)
+    explicit FramedPanel (Quelmira2AudioProcessor& processor) : frame (processor)
     {
         addAndMakeVisible (frame);
         setSize (266, 343);

@@ -29,8 +29,8 @@ TEST (LoudnessGainText, OneDecimalFromTheStoredFloatWithItsSign)
         const char* text;
     };
     const Row rows[] = {
-        {2.37f, "Current Gain: 2.4dB"},   {-12.0f, "Current Gain: -12.0dB"}, {0.0f, "Current Gain: 0.0dB"},
-        {-0.02f, "Current Gain: -0.0dB"}, {2.35f, "Current Gain: 2.3dB"},    {30.0f, "Current Gain: 30.0dB"},
+        { 2.37f, "Current Gain: 2.4dB" },   { -12.0f, "Current Gain: -12.0dB" }, { 0.0f, "Current Gain: 0.0dB" },
+        { -0.02f, "Current Gain: -0.0dB" }, { 2.35f, "Current Gain: 2.3dB" },    { 30.0f, "Current Gain: 30.0dB" },
     };
     for (const auto& row : rows)
         EXPECT_EQ (LimiterVisualizerComponent::gainText (row.gain), juce::String (row.text)) << row.gain;
@@ -49,7 +49,7 @@ TEST_F (LoudnessVisualizerTest, GainReadoutOnlyInAutomaticModeAndFreshOnEveryTic
     EXPECT_TRUE (label().getText().isEmpty());
 
     // Exactly 0.5 counts as automatic; the text follows the gain within the same call.
-    for (float raw : {0.0f, 0.5f})
+    for (float raw : { 0.0f, 0.5f })
     {
         setRawStatic (raw);
         visualizer->updateGainLabel();
@@ -72,7 +72,9 @@ TEST_F (LoudnessVisualizerTest, GainLabelTakesTheBottomTwentyPixelsOrTheWholeHei
         int h;
         juce::Rectangle<int> label;
     };
-    const Row rows[] = {{192, {0, 172, 228, 20}}, {20, {0, 0, 228, 20}}, {12, {0, 0, 228, 12}}, {0, {0, 0, 228, 0}}};
+    const Row rows[] = {
+        { 192, { 0, 172, 228, 20 } }, { 20, { 0, 0, 228, 20 } }, { 12, { 0, 0, 228, 12 } }, { 0, { 0, 0, 228, 0 } }
+    };
     for (const auto& row : rows)
     {
         visualizer->setSize (228, row.h);
@@ -86,7 +88,7 @@ TEST_F (LoudnessVisualizerTest, OutlineDimsWhenAnAncestorIsDisabledAndTheBackgro
     juce::Component frame;
     frame.setSize (228, 192);
     frame.addAndMakeVisible (*visualizer);
-    for (bool enabled : {true, false})
+    for (bool enabled : { true, false })
     {
         frame.setEnabled (enabled);
         const auto image = uitest::snapshot (*visualizer);

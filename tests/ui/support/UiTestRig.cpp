@@ -6,21 +6,22 @@ namespace uitest
 {
 namespace
 {
-/** The demo clip (noisy speech), read once; silence if it cannot be read. */
-const juce::AudioBuffer<float>& demoClip()
-{
-    static const juce::AudioBuffer<float> clip = [] {
-        const juce::File file (juce::String (QUELMIRA_SOURCE_DIR) + "/resources/demo/noisy_speech.wav");
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-        juce::AudioBuffer<float> audio (2, reader != nullptr ? (int) reader->lengthInSamples : 48000);
-        audio.clear();
-        if (reader != nullptr)
-            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        return audio;
-    }();
-    return clip;
-}
+    /** The demo clip (noisy speech), read once; silence if it cannot be read. */
+    const juce::AudioBuffer<float>& demoClip()
+    {
+        static const juce::AudioBuffer<float> clip = [] {
+            const juce::File file (juce::String (QUELMIRA_SOURCE_DIR) + "/resources/demo/noisy_speech.wav");
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader (
+                wav.createReaderFor (file.createInputStream().release(), true));
+            juce::AudioBuffer<float> audio (2, reader != nullptr ? (int) reader->lengthInSamples : 48000);
+            audio.clear();
+            if (reader != nullptr)
+                reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+            return audio;
+        }();
+        return clip;
+    }
 } // namespace
 
 ProcessorFixture::ProcessorFixture()

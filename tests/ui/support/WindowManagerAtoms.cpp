@@ -34,8 +34,8 @@ struct WindowManagerAtoms
         if (display == nullptr)
             return;
 
-        for (const char* name : { "WM_PROTOCOLS", "WM_STATE", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                  "WM_CHANGE_STATE" })
+        for (const char* name :
+             { "WM_PROTOCOLS", "WM_STATE", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE" })
             internAtom (display, name, 0);
         flush (display);
     }

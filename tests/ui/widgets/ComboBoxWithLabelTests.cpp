@@ -76,10 +76,7 @@ namespace
 {
 struct ChoiceRow : juce::ChoicePropertyComponent
 {
-    ChoiceRow()
-        : juce::ChoicePropertyComponent ("row")
-    {
-    }
+    ChoiceRow() : juce::ChoicePropertyComponent ("row") {}
     void setIndex (int) override {}
     int getIndex() const override { return 0; }
 };
@@ -99,8 +96,7 @@ TEST (ComboBoxWithLabel, ArrowDimsWhileDisabledAndCornersSquareInAPropertyRow)
         const auto arrowAt = (juce::Point<float> (48.0f, 8.0f) * scale).roundToInt();
         parent.setEnabled (true);
         auto image = uitest::snapshot (parent, scale);
-        EXPECT_TRUE (uitest::near (uitest::pixel (image, arrowAt.x, arrowAt.y), juce::Colour (230, 230, 230)))
-            << scale;
+        EXPECT_TRUE (uitest::near (uitest::pixel (image, arrowAt.x, arrowAt.y), juce::Colour (230, 230, 230))) << scale;
         EXPECT_LT (uitest::pixel (image, 0, 0).getAlpha(), 64) << "rounded corner";
 
         parent.setEnabled (false);

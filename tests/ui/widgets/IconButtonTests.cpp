@@ -8,8 +8,7 @@
 namespace
 {
 /** A solid rectangle drawable of the given size, its bounds starting at `origin`. */
-std::unique_ptr<juce::Drawable> solid (juce::Colour colour, float width, float height,
-                                       juce::Point<float> origin = {})
+std::unique_ptr<juce::Drawable> solid (juce::Colour colour, float width, float height, juce::Point<float> origin = {})
 {
     auto drawable = std::make_unique<juce::DrawablePath>();
     juce::Path path;
@@ -187,12 +186,8 @@ TEST (ToggleDrawableButton, OpacityByEnablementHoverAndPress)
         int alpha;
     };
     const Case cases[] = {
-        { false, false, false, 128 },
-        { true, false, false, 255 },
-        { true, true, false, 230 },
-        { false, true, false, 230 },
-        { true, true, true, 204 },
-        { false, false, true, 204 },
+        { false, false, false, 128 }, { true, false, false, 255 }, { true, true, false, 230 },
+        { false, true, false, 230 },  { true, true, true, 204 },   { false, false, true, 204 },
     };
 
     juce::ToggleDrawableButton button;

@@ -247,15 +247,16 @@ namespace
 {
 struct ArcProbe
 {
-    juce::Point<int> top;    // middle of the stroke at 12 o'clock (halfway along the arc)
-    juce::Point<int> start;  // middle of the stroke just after the start angle
+    juce::Point<int> top;   // middle of the stroke at 12 o'clock (halfway along the arc)
+    juce::Point<int> start; // middle of the stroke just after the start angle
 };
 
 ArcProbe arcProbe (juce::KelvarroKnob& knob)
 {
     const auto layout = knob.knobLookAndFeel.getSliderLayout (knob).sliderBounds;
-    const auto arc = WidgetGeometry::knobArcGeometry (layout.getX(), layout.getY(), layout.getWidth(),
-                                                      layout.getHeight(), knob.knobLookAndFeel.textBox->getFont().getHeight());
+    const auto arc =
+        WidgetGeometry::knobArcGeometry (layout.getX(), layout.getY(), layout.getWidth(), layout.getHeight(),
+                                         knob.knobLookAndFeel.textBox->getFont().getHeight());
     const auto startAngle = knob.getRotaryParameters().startAngleRadians + 0.1f;
     return { arc.centre.withY (arc.centre.y - arc.radius).roundToInt(),
              arc.centre.getPointOnCircumference (arc.radius, startAngle).roundToInt() };
@@ -307,8 +308,7 @@ TEST (KelvarroKnobLookAndFeel, TextButtonsGetAFlatFaceOverAShadow)
     juce::KelvarroKnob knob;
     juce::TextButton button;
     const juce::Colour face (0xff2060a0);
-    const auto draw = [&] (int width, int height, bool down)
-    {
+    const auto draw = [&] (int width, int height, bool down) {
         button.setSize (width, height);
         juce::Image image (juce::Image::ARGB, 60, 20, true);
         juce::Graphics g (image);

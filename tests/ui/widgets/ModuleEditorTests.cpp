@@ -117,9 +117,9 @@ TEST (ModuleEditorWithoutContent, TimerAndEnablingDoNothingHarmful)
 
 TEST_F (Frame, IconIsCachedAtTheDisplayScaleAndDimmedWhenOff)
 {
-    const auto cached = [this] (bool dimmed, float scale)
-    {
-        const auto key = ModuleFrameGeometry::iconCacheKey ("Widget Frame", dimmed, ModuleFrameGeometry::iconSize (scale));
+    const auto cached = [this] (bool dimmed, float scale) {
+        const auto key =
+            ModuleFrameGeometry::iconCacheKey ("Widget Frame", dimmed, ModuleFrameGeometry::iconSize (scale));
         return juce::ImageCache::getFromHashCode (key.hashCode64());
     };
 
@@ -154,7 +154,9 @@ TEST (OnOffSwitchPixels, KnobAtTheRightEndWhileOn)
     // Switch box at (7, 11): knob centre (34, 20) when on, (16, 20) when off.
     for (const float scale : { 1.0f, 2.0f })
     {
-        const auto at = [scale] (int x, int y) { return juce::Point<int> ((int) (x * scale), (int) (y * scale)); };
+        const auto at = [scale] (int x, int y) {
+            return juce::Point<int> ((int) ((float) x * scale), (int) ((float) y * scale));
+        };
         onOff.setToggleState (true, juce::dontSendNotification);
         auto image = uitest::snapshot (onOff, scale);
         EXPECT_TRUE (uitest::near (uitest::pixel (image, at (34, 20).x, at (34, 20).y), juce::Colour (0xff00c8c8)));

@@ -107,9 +107,9 @@ TEST (ImageFit, FitsIntoTheButtonLessItsInset)
         { "fit under one pixel", 1000, 1, 40, 40, 0, {} },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (describe (WidgetGeometry::fitImageInButton (c.imageWidth, c.imageHeight, c.boxWidth, c.boxHeight,
-                                                               c.inset)),
-                   describe (c.expected))
+        EXPECT_EQ (
+            describe (WidgetGeometry::fitImageInButton (c.imageWidth, c.imageHeight, c.boxWidth, c.boxHeight, c.inset)),
+            describe (c.expected))
             << c.what;
 }
 
@@ -179,12 +179,9 @@ TEST (OnOffSwitchGeometry, ColoursAndKnobEndPerState)
         bool knobAtRight;
     };
     const Case cases[] = {
-        { true, false, false, 0xff00c8c8, 0xff00c8c8, true },
-        { true, true, false, 0xff00c8c8, 0xff00ffff, true },
-        { true, true, true, 0xff009696, 0xff009696, false },
-        { true, false, true, 0xff009696, 0xff009696, false },
-        { false, false, false, 0xff969696, 0xff969696, false },
-        { false, true, false, 0xff969696, 0xffc8c8c8, false },
+        { true, false, false, 0xff00c8c8, 0xff00c8c8, true },   { true, true, false, 0xff00c8c8, 0xff00ffff, true },
+        { true, true, true, 0xff009696, 0xff009696, false },    { true, false, true, 0xff009696, 0xff009696, false },
+        { false, false, false, 0xff969696, 0xff969696, false }, { false, true, false, 0xff969696, 0xffc8c8c8, false },
         { false, true, true, 0xff646464, 0xff646464, true },
     };
     for (const auto& c : cases)
@@ -231,14 +228,12 @@ TEST (ModuleFrameGeometry, IconCacheKeys)
         const char* key;
     };
     const Case cases[] = {
-        { 1.0f, false, "Noise Reduction_pngen35_35" },
-        { 1.0f, true, "Noise Reduction_pngdis35_35" },
-        { 1.25f, false, "Noise Reduction_pngen43.75_43.75" },
-        { 1.5f, false, "Noise Reduction_pngen52.5_52.5" },
+        { 1.0f, false, "Noise Reduction_pngen35_35" },        { 1.0f, true, "Noise Reduction_pngdis35_35" },
+        { 1.25f, false, "Noise Reduction_pngen43.75_43.75" }, { 1.5f, false, "Noise Reduction_pngen52.5_52.5" },
         { 4.0f, true, "Noise Reduction_pngdis140_140" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (ModuleFrameGeometry::iconCacheKey ("Noise Reduction", c.dimmed,
-                                                      ModuleFrameGeometry::iconSize (c.scale)),
-                   juce::String (c.key));
+        EXPECT_EQ (
+            ModuleFrameGeometry::iconCacheKey ("Noise Reduction", c.dimmed, ModuleFrameGeometry::iconSize (c.scale)),
+            juce::String (c.key));
 }

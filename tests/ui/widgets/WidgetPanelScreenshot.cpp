@@ -39,14 +39,14 @@ struct DemoContent : juce::Component
 
         for (auto* button : { &automatic, &freeze })
             addAndMakeVisible (*button);
-        const auto normal = recoloured (BinaryData::automatic_mode_svg, BinaryData::automatic_mode_svgSize,
-                                        juce::Colour (0xff00c8c8));
-        const auto over = recoloured (BinaryData::automatic_mode_svg, BinaryData::automatic_mode_svgSize,
-                                      juce::Colour (0xff00ffff));
+        const auto normal =
+            recoloured (BinaryData::automatic_mode_svg, BinaryData::automatic_mode_svgSize, juce::Colour (0xff00c8c8));
+        const auto over =
+            recoloured (BinaryData::automatic_mode_svg, BinaryData::automatic_mode_svgSize, juce::Colour (0xff00ffff));
         automatic.setDrawableImages (normal.get(), over.get(), over.get());
         automatic.buttonLookAndFeel.inset = 9.0f;
-        const auto still = recoloured (BinaryData::static_mode_svg, BinaryData::static_mode_svgSize,
-                                       juce::Colour (0xffcccccc));
+        const auto still =
+            recoloured (BinaryData::static_mode_svg, BinaryData::static_mode_svgSize, juce::Colour (0xffcccccc));
         freeze.setDrawableImages (still.get(), still.get(), still.get());
         freeze.buttonLookAndFeel.inset = 7.0f;
     }
@@ -79,9 +79,9 @@ struct DemoFrame : ModuleEditor
 struct WidgetPanel : juce::Component
 {
     explicit WidgetPanel (juce::AudioProcessorValueTreeState& parameters)
-        : noise (parameters, "noise_reduction_enabled", "noise_reduction", "Noise Reduction", BinaryData::noise_logo_png,
-                 BinaryData::noise_logo_pngSize)
-        , dynamics (parameters, "compression_enabled", "compressor_threshold", "Dynamics Control",
+        : noise (parameters, "noise_reduction_enabled", "noise_reduction", "Noise Reduction",
+                 BinaryData::noise_logo_png, BinaryData::noise_logo_pngSize),
+          dynamics (parameters, "compression_enabled", "compressor_threshold", "Dynamics Control",
                     BinaryData::comp_logo_png, BinaryData::comp_logo_pngSize)
     {
         addAndMakeVisible (title);
@@ -91,8 +91,10 @@ struct WidgetPanel : juce::Component
 
         addAndMakeVisible (bypass);
         bypass.captionLabel.setText ("Bypass", juce::dontSendNotification);
-        bypass.innerButton.buttonLookAndFeel.offDrawable = svg (BinaryData::bypass_off_svg, BinaryData::bypass_off_svgSize);
-        bypass.innerButton.buttonLookAndFeel.onDrawable = svg (BinaryData::bypass_on_svg, BinaryData::bypass_on_svgSize);
+        bypass.innerButton.buttonLookAndFeel.offDrawable =
+            svg (BinaryData::bypass_off_svg, BinaryData::bypass_off_svgSize);
+        bypass.innerButton.buttonLookAndFeel.onDrawable =
+            svg (BinaryData::bypass_on_svg, BinaryData::bypass_on_svgSize);
         bypass.innerButton.buttonLookAndFeel.inset = 6.0f;
 
         addAndMakeVisible (reset);
@@ -118,7 +120,8 @@ struct WidgetPanel : juce::Component
 
     void paint (juce::Graphics& g) override
     {
-        g.drawImageAt (juce::ImageCache::getFromMemory (BinaryData::background_jpg, BinaryData::background_jpgSize), 0, 0);
+        g.drawImageAt (juce::ImageCache::getFromMemory (BinaryData::background_jpg, BinaryData::background_jpgSize), 0,
+                       0);
         g.setColour (juce::Colours::black);
         g.fillRect (getLocalBounds().removeFromBottom (18));
     }
