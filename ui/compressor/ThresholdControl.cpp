@@ -1,20 +1,8 @@
+#include "ui/DisplayImage.h"
 #include "ui/compressor/CompressorCurve.h"
 #include "ui/compressor/VisualCompressorComponent.h"
 
 #include <cmath>
-
-namespace
-{
-// TEMPORARY until the shared handle symbol lands with the look-and-feel.
-void createHandlePath (juce::Path& path)
-{
-    path.clear();
-    path.startNewSubPath (0.0f, 1.0f);
-    path.lineTo (0.5f, 0.0f);
-    path.lineTo (1.0f, 0.0f);
-    path = path.createPathWithRoundedCorners (0.2f);
-}
-} // namespace
 
 using ThresholdControl = VisualCompressorComponent::ThresholdControl;
 
