@@ -39,6 +39,22 @@ bool BlockFifo::pop (float* destination) noexcept
     return true;
 }
 
+bool BlockFifo::pop (float* destination, int capacity) noexcept
+{
+    const int r = readIndex.load (std::memory_order_relaxed);
+    const int w = writeIndex.load (std::memory_order_acquire);
+    if (w == r)
+        return false;
+
+    const auto& block = blocks[(size_t) r];
+    const auto copied = std::min ((size_t) std::max (0, capacity), block.size());
+    std::copy (block.begin(), block.begin() + (std::ptrdiff_t) copied, destination);
+    std::fill (destination + copied, destination + std::max (0, capacity), 0.0f);
+    const int n = (int) blocks.size();
+    readIndex.exchange (r + 1 < n ? r + 1 : 0, std::memory_order_acq_rel);
+    return true;
+}
+
 int BlockFifo::getNumAvailable() const noexcept
 {
     const int available = writeIndex.load (std::memory_order_acquire) - readIndex.load (std::memory_order_acquire);

@@ -25,6 +25,11 @@ public:
         destination untouched. Never allocates or blocks. */
     bool pop (float* destination) noexcept;
 
+    /** Consumer thread. The same, for a destination of capacity floats that was
+        sized before the ring was last set up: copies at most capacity floats and
+        zeroes the rest of the destination when the block is shorter. */
+    bool pop (float* destination, int capacity) noexcept;
+
     /** Either thread. Number of filled blocks. */
     int getNumAvailable() const noexcept;
 

@@ -25,6 +25,9 @@ struct CompressorState
     std::atomic<float> gainReduction { 0.0f };
     std::atomic<float> inputLevel { 0.0f };
     std::atomic<float> outputLevel { 0.0f };
+    /** Lowest level on the editor's axes (dB); never written after construction. */
     float displayFloor = -80.0f;
+    /** Level from which the editor's 10 dB grid steps down (dB); never written after construction. */
+    float displayCeiling = 0.0f;
     RelaxedAtomic<bool> isLoadingState { false };
 };

@@ -4,6 +4,8 @@
 
 #include "engine/processor/ParameterLayout.h"
 #include "engine/processor/Quelmira2AudioProcessor.h"
+#include "ui/compressor/VisualCompressorComponent.h"
+#include "ui/noise_reduction/SpectrumVisualizer.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -87,4 +89,51 @@ TEST (Concurrency, AudioParametersStateAndEditorReadsRunTogether)
     running = false;
     audio.join();
     EXPECT_GE (audioBlocks.load(), 200);
+}
+
+// The two live panels of the editor: the audio thread pushes spectra and
+// levels while this thread, the message thread, runs the panels' timer work.
+TEST (Concurrency, PanelsReadWhileAudioPublishes)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    Quelmira2AudioProcessor processor;
+    processor.setPlayConfigDetails (2, 2, 48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    processor.vadProcessor.probabilityOverride = 1.0f; // levels and estimates are published
+
+    auto& shared = processor.sharedState;
+    NoiseReduction::SpectrumVisualizer spectrum (&shared.noiseReductionState);
+    spectrum.setBounds (0, 0, 228, 192);
+    spectrum.addSource (&shared.noiseReductionState.inputSpectrumFifo);
+    spectrum.addSource (&shared.noiseReductionState.outputSpectrumFifo);
+    VisualCompressorComponent compressor (&shared.compressorState);
+    compressor.setBounds (0, 0, 226, 190);
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        juce::Random random (11);
+        while (running)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (c, i, 0.3f * (random.nextFloat() - 0.5f));
+            processor.processBlock (buffer, midi);
+        }
+    });
+
+    int frames = 0;
+    for (int i = 0; i < 3000; ++i)
+    {
+        if (spectrum.refresh())
+            ++frames;
+        compressor.updateFromProcessor();
+        if (i % 700 == 0)
+            shared.requestReset();
+        std::this_thread::yield();
+    }
+    running = false;
+    audio.join();
+    EXPECT_GT (frames, 0);
 }

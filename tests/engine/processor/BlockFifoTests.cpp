@@ -69,3 +69,20 @@ TEST (BlockFifo, ResetWithSameSizesEmptiesWithoutReallocating)
     EXPECT_EQ (fifo.getNumAvailable(), 0);
     EXPECT_EQ (fifo.getBlockStorage (0), storage);
 }
+
+TEST (BlockFifo, BoundedPopNeverWritesPastItsCapacity)
+{
+    // A reader sized for 3 floats meets rings set up with longer and shorter blocks.
+    struct Case { int blockLength; std::array<float, 5> expected; };
+    for (const auto& c : { Case { 5, { 1, 2, 3, -1, -1 } }, Case { 2, { 1, 2, 0, -1, -1 } } })
+    {
+        BlockFifo fifo;
+        fifo.reset (2, c.blockLength);
+        const std::array<float, 5> source { 1, 2, 3, 4, 5 };
+        ASSERT_TRUE (fifo.push (source.data()));
+        std::array<float, 5> out { -1, -1, -1, -1, -1 };
+        ASSERT_TRUE (fifo.pop (out.data(), 3));
+        EXPECT_EQ (out, c.expected) << "block of " << c.blockLength;
+        EXPECT_FALSE (fifo.pop (out.data(), 3));
+    }
+}

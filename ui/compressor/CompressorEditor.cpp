@@ -1,0 +1,127 @@
+#include "ui/compressor/CompressorEditor.h"
+
+#if QUELMIRA_HAS_RESOURCES
+    #include <BinaryData.h>
+#endif
+
+namespace
+{
+/** The icon in the three looks of a mode button: grey, cyan under the mouse,
+    white while pressed. The artwork draws in pure black, which is recoloured. */
+void setModeButtonImages (juce::RescaleImageButton& button, const char* svg, int svgSize)
+{
+    const juce::uint32 looks[] = { 0xffb4b4b4, 0xff00ffff, 0xffffffff };
+    std::unique_ptr<juce::Drawable> images[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        images[i] = juce::Drawable::createFromImageData (svg, (size_t) svgSize);
+        if (images[i] == nullptr)
+            return;
+        images[i]->replaceColour (juce::Colours::black, juce::Colour (looks[i]));
+    }
+    button.setDrawableImages (images[0].get(), images[1].get(), images[2].get());
+}
+} // namespace
+
+CompressorEditor::CompressorEditor (CompressorState* state)
+    : compressorState (state)
+    , compressorVisualizer (state)
+{
+    addAndMakeVisible (compressorVisualizer);
+
+    ratioKnob.captionLabel.setText ("Ratio", juce::dontSendNotification);
+    ratioKnob.captionLabel.attachToComponent (&ratioKnob, false);
+    ratioKnob.setLabelFonts();
+    ratioKnob.captionLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcccccc));
+    ratioKnob.setTextValueSuffix ({});
+    addAndMakeVisible (ratioKnob);
+    ratioKnob.attachToParameter ("compressor_ratio", *state->parameters);
+    ratioKnob.setTooltip ("Set the compressor ratio for the Dynamics Control.");
+
+    addAndMakeVisible (freezeButton);
+#if QUELMIRA_HAS_RESOURCES
+    setModeButtonImages (freezeButton, BinaryData::static_mode_svg, BinaryData::static_mode_svgSize);
+#endif
+    freezeButton.setTooltip ("Freeze current Dynamics Control estimate and switch to static mode.");
+    freezeButton.buttonLookAndFeel.inset = 7.0f;
+    freezeButton.onClick = [this] { setStaticMode (true); };
+
+    addAndMakeVisible (automaticButton);
+#if QUELMIRA_HAS_RESOURCES
+    setModeButtonImages (automaticButton, BinaryData::automatic_mode_svg, BinaryData::automatic_mode_svgSize);
+#endif
+    automaticButton.setTooltip ("Start automatic adaptation of Dynamics Control.");
+    automaticButton.buttonLookAndFeel.inset = 9.0f;
+    automaticButton.onClick = [this] { setStaticMode (false); };
+
+    addAndMakeVisible (automaticModeLabel);
+    automaticModeLabel.setText ("Automatic Mode", juce::dontSendNotification);
+    automaticModeLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcccccc));
+    automaticModeLabel.setJustificationType (juce::Justification::centred);
+    automaticModeLabel.setTooltip ("Compression parameters are being automatically estimated.");
+
+    updateMode();
+    startTimer (timerIntervalMs);
+}
+
+CompressorEditor::~CompressorEditor()
+{
+    stopTimer();
+}
+
+void CompressorEditor::setStaticMode (bool on)
+{
+    // Switching static on makes the compressor copy its current estimate into
+    // the threshold and ratio parameters (its parameter listener does that).
+    if (auto* parameter = compressorState->parameters->getParameter ("compressor_static"))
+    {
+        const float value = on ? 1.0f : 0.0f;
+        parameter->setValue (value);
+        parameter->sendValueChangedMessageToListeners (value);
+    }
+}
+
+void CompressorEditor::updateMode()
+{
+    const auto* value = compressorState->parameters->getRawParameterValue ("compressor_static");
+    const bool staticMode = value != nullptr && value->load() > 0.5f;
+    compressorVisualizer.visualCompressor.thresholdControl.setVisible (staticMode);
+    ratioKnob.setVisible (staticMode);
+    automaticModeLabel.setVisible (! staticMode);
+    freezeButton.setVisible (! staticMode);
+    automaticButton.setVisible (staticMode);
+}
+
+void CompressorEditor::timerCallback()
+{
+    updateMode();
+    compressorVisualizer.visualCompressor.updateFromProcessor();
+}
+
+void CompressorEditor::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const int top = std::min (h, 200);
+    compressorVisualizer.setBounds (4, 4, std::max (0, w - 8), std::max (0, top - 8));
+
+    const int rest = h - top;
+    const int gap = std::min (rest, 2);
+    const int y2 = top + gap + 25;
+    const int h2 = std::max (0, rest - gap - 25);
+
+    // The knob keeps its size and is centred in the control area, overhanging it when that is low.
+    ratioKnob.setBounds ((int) ((w - 70) * 0.5), (int) (y2 + (h2 - 60) * 0.5), 70, 60);
+
+    const int h3 = std::max (0, h2 - 10);
+    const int xl = (w - 70) / 2;
+    automaticModeLabel.setBounds (xl, y2, std::max (0, w - 2 * xl), h3);
+
+    // Buttons: 50 x 40, centred in the rightmost 80 px of the control area, then 12 px to the left.
+    const int boxWidth = std::min (w, 80);
+    const int bx = w - boxWidth;
+    const int x = (int) (bx + (boxWidth - 50) * 0.5) - 12;
+    const int y = (int) (y2 + (h3 - 40) * 0.5);
+    automaticButton.setBounds (x, y, 50, 40);
+    freezeButton.setBounds (x, y, 50, 40);
+}
