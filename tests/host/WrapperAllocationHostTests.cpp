@@ -6,7 +6,9 @@
 #include "tests/host/HostFixture.h"
 #include "tests/realtime/AllocationCounter.h"
 
+#if ! defined(_WIN32)
 #include <dlfcn.h>
+#endif
 
 #include <sstream>
 #include <string>
@@ -14,11 +16,15 @@
 namespace
 {
 /** True when a return address lies in the loaded bundle's module. */
-bool isInBundle (void* address)
+bool isInBundle ([[maybe_unused]] void* address)
 {
+#if defined(_WIN32)
+    return false;
+#else
     Dl_info info {};
     return dladdr (address, &info) != 0 && info.dli_fname != nullptr
            && std::string (info.dli_fname).find ("Quelmira2.vst3") != std::string::npos;
+#endif
 }
 
 /** Runs seconds of a voiced, noisy signal through the plug-in in host blocks. */
@@ -50,6 +56,10 @@ TEST_F (WrapperAllocationHostTest, NothingInTheBundleAllocatesOnTheAudioThread)
 {
     if (! QUELMIRA_COUNTS_ALLOCATIONS && ! QUELMIRA_REALTIME_SANITIZER)
         GTEST_SKIP() << "allocations are not counted under sanitizers";
+#if defined(_WIN32)
+    GTEST_SKIP() << "a Windows DLL keeps its own allocation functions, so the executable's counter never sees "
+                    "the bundle's allocations";
+#endif
     for (const int channels : { 1, 2 })
     {
         SCOPED_TRACE (channels);
