@@ -4,10 +4,17 @@
 //   quelmira-host info <bundle.vst3>
 //   quelmira-host render <bundle.vst3> <in.wav> <out.wav> [--block N] [--set id=value]...
 //                 [--state-in file] [--state-out file] [--keep-latency]
+//   quelmira-host editor <bundle.vst3> [--input in.wav] [--seconds S] [--set id=value]...
+//                 [--host-scale S] [--screenshot out.png]
+//
+// editor opens the plug-in's editor in a window (an X display is needed) while
+// the input (looped) runs through the plug-in; with --screenshot it captures the
+// window after S seconds of audio and closes, otherwise it runs until the process is ended.
 //
 // render removes the plug-in's reported latency from the output (so it lines up
 // with the input) unless --keep-latency is given.
 
+#include "tools/host/EditorWindow.h"
 #include "tools/host/PluginHost.h"
 #include "tools/host/WavIO.h"
 
@@ -116,6 +123,65 @@ int render (const juce::StringArray& args)
     plugin->releaseResources();
     return 0;
 }
+int editor (const juce::StringArray& args)
+{
+    if (args.size() < 2)
+        return fail ("editor needs <bundle>");
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const juce::File bundle (cwd.getChildFile (args[1]));
+
+    EditorWindow::Options options;
+    options.keepOpen = true;
+    juce::File inputFile;
+    juce::StringArray settings;
+    for (int i = 2; i < args.size(); ++i)
+    {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--input" && hasValue)
+            inputFile = cwd.getChildFile (args[++i]);
+        else if (args[i] == "--seconds" && hasValue)
+            options.seconds = juce::jmax (0.0, args[++i].getDoubleValue());
+        else if (args[i] == "--host-scale" && hasValue)
+            options.hostScale = juce::jlimit (0.25f, 4.0f, args[++i].getFloatValue());
+        else if (args[i] == "--screenshot" && hasValue)
+        {
+            options.screenshot = cwd.getChildFile (args[++i]);
+            options.keepOpen = false;
+        }
+        else if (args[i] == "--set" && hasValue)
+            settings.add (args[++i]);
+        else
+            return fail ("unknown option " + args[i]);
+    }
+
+    int numChannels = 2;
+    if (inputFile != juce::File())
+    {
+        WavIO::Audio input;
+        if (! WavIO::read (inputFile, input))
+            return fail ("cannot read " + inputFile.getFullPathName());
+        if (input.samples.getNumChannels() < 1 || input.samples.getNumChannels() > 2)
+            return fail ("only mono and stereo files are supported");
+        numChannels = input.samples.getNumChannels();
+        options.sampleRate = input.sampleRate;
+        options.audio = std::move (input.samples);
+    }
+
+    juce::String error;
+    auto plugin = PluginHost::load (bundle, options.sampleRate, options.blockSize, error);
+    if (plugin == nullptr)
+        return fail (error);
+    for (const auto& setting : settings)
+        if (! PluginHost::setParameter (*plugin, setting.upToFirstOccurrenceOf ("=", false, false),
+                                        setting.fromFirstOccurrenceOf ("=", false, false).getFloatValue()))
+            return fail ("unknown parameter in " + setting);
+    if (! PluginHost::prepare (*plugin, numChannels, options.sampleRate, options.blockSize))
+        return fail ("the plug-in refused the channel layout");
+
+    const bool ok = EditorWindow::run (*plugin, options, error);
+    plugin->releaseResources();
+    return ok ? 0 : fail (error);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -129,9 +195,13 @@ int main (int argc, char** argv)
         return info (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
     if (! args.isEmpty() && args[0] == "render")
         return render (args);
+    if (! args.isEmpty() && args[0] == "editor")
+        return editor (args);
 
     std::cerr << "usage: quelmira-host info <bundle.vst3>\n"
                  "       quelmira-host render <bundle.vst3> <in.wav> <out.wav> [--block N] [--set id=value]...\n"
-                 "                     [--state-in file] [--state-out file] [--keep-latency]\n";
+                 "                     [--state-in file] [--state-out file] [--keep-latency]\n"
+                 "       quelmira-host editor <bundle.vst3> [--input in.wav] [--seconds S] [--set id=value]...\n"
+                 "                     [--host-scale S] [--screenshot out.png]\n";
     return 2;
 }
