@@ -8,7 +8,7 @@
     shows the tip of the control under the resting pointer. A 123 ms timer
     observes the main mouse source and TooltipLineLogic decides when a tip
     appears, is replaced or goes away. Message thread only. */
-class FooterTooltipInfo : public juce::Component, private juce::Timer
+class FooterTooltipInfo : public juce::Component, public juce::Timer
 {
 public:
     static constexpr int timerIntervalMs = 123;
@@ -27,11 +27,13 @@ public:
 
     void hideTip();
 
+    /** One observation of the pointer and what follows from it. */
+    void timerCallback() override;
+
     /** The label that shows the tip (for tests and the footer's look). */
     const juce::Label& getTipLabel() const noexcept { return tipLabel; }
 
 private:
-    void timerCallback() override;
     void showTip (const juce::String& tip);
 
     TooltipLineLogic::Memory memory;
