@@ -7,6 +7,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
+
 class Quelmira2AudioProcessor;
 
 /** The editor window: a header, the four module frames side by side, the
