@@ -1,6 +1,7 @@
 #include "ui/widgets/ModuleEditor.h"
 
-#include "ui/widgets/PendingImageResize.h"
+#include "ui/DisplayImage.h"
+#include "ui/ImageResize.h"
 
 #include <charconv>
 
@@ -17,16 +18,6 @@ Layout layout (int width, int height)
     return { { 8 + iconWidth, 0, titleWidth, rowHeight },
              { 8 + rowWidth - switchWidth, 0, switchWidth, rowHeight },
              { 0, rowHeight, width, height - rowHeight } };
-}
-
-float displayScale (const juce::Component& component)
-{
-    float scale = juce::Component::getApproximateScaleFactorForComponent (&component)
-                * juce::Desktop::getInstance().getGlobalScaleFactor();
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForPoint (
-            component.localPointToGlobal (juce::Point<int>())))
-        scale *= (float) display->scale;
-    return juce::jlimit (1.0f, 4.0f, scale);
 }
 
 float iconSize (float scale)
@@ -97,7 +88,7 @@ void ModuleEditor::paint (juce::Graphics& g)
         return;
 
     const bool dimmed = isIconDimmed();
-    const float size = ModuleFrameGeometry::iconSize (ModuleFrameGeometry::displayScale (*this));
+    const float size = ModuleFrameGeometry::iconSize (displayScaleFor (this));
     const auto hash = ModuleFrameGeometry::iconCacheKey (titleLabel.getText(), dimmed, size).hashCode64();
 
     auto image = juce::ImageCache::getFromHashCode (hash);

@@ -79,11 +79,6 @@ struct Layout
     right end; the content takes everything below the row. */
 Layout layout (int width, int height);
 
-/** The product of the component's transform scale, the desktop's global
-    scale and the scale of the display under its top-left corner, clamped to
-    1..4. */
-float displayScale (const juce::Component& component);
-
 /** Pixel size at which an icon covers the 35 px box at display scale `scale`. */
 float iconSize (float scale);
 

@@ -1,6 +1,6 @@
 #include "ui/widgets/RescaleImageButton.h"
 
-#include "ui/widgets/PendingDisplayImage.h"
+#include "ui/DisplayImage.h"
 #include "ui/widgets/WidgetGeometry.h"
 
 namespace juce

@@ -22,6 +22,21 @@ std::unique_ptr<juce::Drawable> solid (juce::Colour colour, float width, float h
 const juce::Colour red (0xffff0000);
 const juce::Colour green (0xff00ff00);
 const juce::Colour blue (0xff0000ff);
+
+/** One-pixel red and blue stripes: sharp when drawn one raster pixel per
+    device pixel, purple when resampled down. */
+juce::Image stripes (int size)
+{
+    juce::Image image (juce::Image::ARGB, size, size, true);
+    for (int x = 0; x < size; ++x)
+        image.clear ({ x, 0, 1, size }, x % 2 == 0 ? red : blue);
+    return image;
+}
+
+bool isPurple (juce::Colour c)
+{
+    return c.getRed() > 60 && c.getBlue() > 60;
+}
 } // namespace
 
 TEST (RescaleImageButton, RastersAtTheDrawablesOwnTruncatedSize)
@@ -66,6 +81,35 @@ TEST (RescaleImageButton, DrawsTheFittedImageAndHalfOpaqueWhileDisabled)
     }
 }
 
+TEST (RescaleImageButton, RasterisesAtTheDisplayScaleOfTheButton)
+{
+    // One-unit red and blue stripes, 66 units wide: at display scale 2 the 33 x 33
+    // target is rasterised at 66 x 66 px and the stripes stay sharp; at scale 1
+    // they blend into purple.
+    const juce::DrawableImage drawable (stripes (66));
+
+    juce::Component outer, holder;
+    juce::RescaleImageButton button;
+    outer.setSize (80, 80);
+    outer.addAndMakeVisible (holder);
+    holder.setBounds (0, 0, 40, 40);
+    holder.addAndMakeVisible (button);
+    button.setBounds (0, 0, 40, 40);
+    button.buttonLookAndFeel.inset = 7.0f;
+    button.setDrawableImages (&drawable, &drawable, &drawable);
+
+    holder.setTransform (juce::AffineTransform::scale (2.0f));
+    auto image = uitest::snapshot (outer);
+    const auto left = uitest::pixel (image, 30, 30), right = uitest::pixel (image, 31, 30);
+    EXPECT_FALSE (isPurple (left)) << left.toDisplayString (true);
+    EXPECT_FALSE (isPurple (right)) << right.toDisplayString (true);
+    EXPECT_NE (left.getRed() > 128, right.getRed() > 128) << "neighbouring stripes differ";
+
+    holder.setTransform ({});
+    image = uitest::snapshot (outer, 2.0f);
+    EXPECT_TRUE (isPurple (uitest::pixel (image, 30, 30)));
+}
+
 TEST (RescaleImageButton, TooSmallForItsInsetOrWithoutImagesDrawsNothing)
 {
     juce::RescaleImageButton button;
@@ -108,6 +152,31 @@ TEST (ToggleDrawableButton, ShowsTheImageOfItsStateAndToggleAnywhere)
     EXPECT_TRUE (button.getToggleState());
     image = uitest::snapshot (button, 2.0f);
     EXPECT_TRUE (uitest::near (uitest::pixel (image, 48, 26), red));
+}
+
+TEST (ToggleDrawableButton, RasterisesAtTheDisplayScaleOfTheButton)
+{
+    // 50 x 27 with inset 6: a 21 x 21 target at (14, 3), rasterised at 42 x 42 px at scale 2.
+    juce::Component outer, holder;
+    juce::ToggleDrawableButton button;
+    outer.setSize (100, 54);
+    outer.addAndMakeVisible (holder);
+    holder.setBounds (0, 0, 50, 27);
+    holder.addAndMakeVisible (button);
+    button.setBounds (0, 0, 50, 27);
+    button.buttonLookAndFeel.inset = 6.0f;
+    button.buttonLookAndFeel.offDrawable = std::make_unique<juce::DrawableImage> (stripes (42));
+
+    holder.setTransform (juce::AffineTransform::scale (2.0f));
+    auto image = uitest::snapshot (outer);
+    const auto left = uitest::pixel (image, 50, 26), right = uitest::pixel (image, 51, 26);
+    EXPECT_FALSE (isPurple (left)) << left.toDisplayString (true);
+    EXPECT_FALSE (isPurple (right)) << right.toDisplayString (true);
+    EXPECT_NE (left.getRed() > 128, right.getRed() > 128) << "neighbouring stripes differ";
+
+    holder.setTransform ({});
+    image = uitest::snapshot (outer, 2.0f);
+    EXPECT_TRUE (isPurple (uitest::pixel (image, 50, 26)));
 }
 
 TEST (ToggleDrawableButton, OpacityByEnablementHoverAndPress)

@@ -53,6 +53,8 @@ TEST (KelvarroKnob, NewKnobBeforeItsUsersSettings)
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getParentComponent(), &knob) << "the pointer must name the knob's current value box";
     EXPECT_EQ (box->getBounds(), juce::Rectangle<int> (15, 34, 50, 12));
+    EXPECT_EQ (knob.knobLookAndFeel.getSliderLayout (knob).sliderBounds, juce::Rectangle<int> (0, 0, 80, 79))
+        << "the rotary area is the whole knob less its bottom pixel row";
     EXPECT_EQ (box->findColour (juce::Label::outlineColourId).getAlpha(), 0);
     bool self = true, children = true;
     box->getInterceptsMouseClicks (self, children);
@@ -74,19 +76,30 @@ TEST (KelvarroKnob, NewKnobBeforeItsUsersSettings)
     EXPECT_FLOAT_EQ (knob.knobLookAndFeel.textBox->getFont().getHeight(), 13.0f);
 }
 
-TEST_F (BoundKnob, ClickJumpsToTheAngleInsideOneGesture)
+/** Counts value changes that arrive while no change gesture is open on a parameter. */
+struct ChangesOutsideGestures : juce::AudioProcessorParameter::Listener
 {
+    explicit ChangesOutsideGestures (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
+    ~ChangesOutsideGestures() override { parameter.removeListener (this); }
+    void parameterValueChanged (int, float) override { count += open ? 0 : 1; }
+    void parameterGestureChanged (int, bool starting) override { open = starting; }
+
+    juce::AudioProcessorParameter& parameter;
+    bool open = false;
+    int count = 0;
+};
+
+TEST_F (BoundKnob, ClickJumpsToTheAngleInsideAGesture)
+{
+    ChangesOutsideGestures outside (*parameters().getParameter (amountID));
     press ({ 40, 0 });
     release ({ 40, 0 }, { 40, 0 });
 
     EXPECT_FLOAT_EQ (parameterValue (amountID), 25.0f);
     EXPECT_DOUBLE_EQ (knob->getValue(), 25.0);
-    EXPECT_TRUE (recorder.balanced());
     EXPECT_EQ (recorder.changes (amountID), 1);
-    // The change falls inside a gesture: the last begin comes before it and its end after it.
-    const auto order = recorder.order();
-    ASSERT_GE (order.size(), 2u);
-    EXPECT_EQ (order.back(), "end:" + amountID.toStdString());
+    EXPECT_EQ (outside.count, 0) << "a host recording touch automation must see the jump inside a gesture";
+    EXPECT_TRUE (recorder.balanced());
 }
 
 TEST_F (BoundKnob, DoubleClickEndsAtTheDefault)

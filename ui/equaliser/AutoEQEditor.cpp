@@ -1,0 +1,130 @@
+#include "ui/equaliser/AutoEQEditor.h"
+
+#if QUELMIRA_HAS_RESOURCES
+ #include "BinaryData.h"
+#endif
+
+namespace
+{
+constexpr int tickMilliseconds = 80;
+
+/** Three colourings of a black icon (normal, mouse over, pressed) installed on a
+    button; a missing or unreadable icon leaves the button without images. */
+void setRecolouredIcon (juce::RescaleImageButton& button, const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return;
+
+    std::unique_ptr<juce::Drawable> normal, over, down;
+    for (auto [drawable, colour] : { std::pair { &normal, 0xffb4b4b4u }, std::pair { &over, 0xff00ffffu }, std::pair { &down, 0xffffffffu } })
+    {
+        *drawable = juce::Drawable::createFromImageData (data, size);
+        if (*drawable == nullptr)
+            return;
+        (*drawable)->replaceColour (juce::Colour (0xff000000), juce::Colour (colour));
+    }
+    button.setDrawableImages (normal.get(), over.get(), down.get());
+}
+} // namespace
+
+AutoEQEditor::AutoEQEditor (AutoEQState& state) : visualizer (state), eqState (state)
+{
+    addAndMakeVisible (visualizer);
+
+    staticModeValue = eqState.parameters->getRawParameterValue ("eq_static");
+
+    makeUpKnob.captionLabel.setText ("Make-Up", juce::dontSendNotification);
+    makeUpKnob.captionLabel.attachToComponent (&makeUpKnob, false);
+    makeUpKnob.setLabelFonts();
+    makeUpKnob.captionLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcccccc));
+    makeUpKnob.setTextValueSuffix ("dB");
+    addAndMakeVisible (makeUpKnob);
+    makeUpKnob.attachToParameter ("eq_makeup", *eqState.parameters);
+    makeUpKnob.setTooltip ("Set the amount of Make-Up gain to compensate Spectral Correction.");
+
+    addAndMakeVisible (freezeButton);
+#if QUELMIRA_HAS_RESOURCES
+    setRecolouredIcon (freezeButton, BinaryData::static_mode_svg, (size_t) BinaryData::static_mode_svgSize);
+#endif
+    freezeButton.setTooltip ("Freeze current Spectral Correction estimate and switch to static mode.");
+    freezeButton.buttonLookAndFeel.inset = 7.0f;
+    freezeButton.onClick = [this] { setStaticMode (true); };
+
+    addAndMakeVisible (automaticButton);
+#if QUELMIRA_HAS_RESOURCES
+    setRecolouredIcon (automaticButton, BinaryData::automatic_mode_svg, (size_t) BinaryData::automatic_mode_svgSize);
+#endif
+    automaticButton.setTooltip ("Start automatic adaptation of Spectral Correction.");
+    automaticButton.buttonLookAndFeel.inset = 9.0f;
+    automaticButton.onClick = [this] { setStaticMode (false); };
+
+    addAndMakeVisible (automaticModeLabel);
+    automaticModeLabel.setText ("Automatic Mode", juce::dontSendNotification);
+    automaticModeLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcccccc));
+    automaticModeLabel.setJustificationType (juce::Justification::centred);
+    automaticModeLabel.setTooltip ("EQ is being automatically estimated.");
+
+    updateMode();
+    startTimer (tickMilliseconds);
+}
+
+AutoEQEditor::~AutoEQEditor()
+{
+    stopTimer();
+}
+
+void AutoEQEditor::setStaticMode (bool shouldBeStatic)
+{
+    // One notification to host and listeners; the engine copies its estimates
+    // into the band and make-up parameters when static mode is switched on.
+    // The widgets follow at the next tick, like any other change of the mode.
+    if (auto* parameter = eqState.parameters->getParameter ("eq_static"))
+        parameter->setValueNotifyingHost (shouldBeStatic ? 1.0f : 0.0f);
+}
+
+void AutoEQEditor::updateMode()
+{
+    const bool isStatic = staticModeValue != nullptr && isStaticMode (staticModeValue->load (std::memory_order_relaxed));
+
+    visualizer.gainCurve.staticMode = isStatic;
+    visualizer.bandControls.setVisible (isStatic);
+    makeUpKnob.setVisible (isStatic);
+    automaticModeLabel.setVisible (! isStatic);
+    freezeButton.setVisible (! isStatic);
+    automaticButton.setVisible (isStatic);
+}
+
+void AutoEQEditor::timerCallback()
+{
+    updateMode();
+    visualizer.gainCurve.updateFromProcessor();
+
+    if (eqState.bandsChanged.load() && visualizer.bandControls.isVisible())
+    {
+        eqState.bandsChanged = false;
+        visualizer.bandControls.placeHandles();
+    }
+}
+
+void AutoEQEditor::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+
+    const int strip = juce::jmin (h, 200);
+    visualizer.setBounds (4, 4, juce::jmax (w - 8, 0), juce::jmax (strip - 8, 0));
+
+    const int yA = strip + juce::jmin (h - strip, 2) + 25;
+    const int hA = juce::jmax (h - yA, 0);
+
+    makeUpKnob.setBounds ((int) ((w - 60) * 0.5), (int) (yA + (hA - 60) * 0.5), 60, 60);
+
+    const int dx = (w - 70) / 2;
+    automaticModeLabel.setBounds (dx, yA, juce::jmax (w - 2 * dx, 0), juce::jmax (hA - 10, 0));
+
+    const int bw = juce::jmin (w, 80);
+    const int bh = juce::jmax (hA - 10, 0);
+    const juce::Rectangle<int> buttonArea ((int) (w - bw + (bw - 40) * 0.5) - 12, (int) (yA + (bh - 40) * 0.5), 40, 40);
+    automaticButton.setBounds (buttonArea);
+    freezeButton.setBounds (buttonArea);
+}
