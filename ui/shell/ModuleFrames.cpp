@@ -63,7 +63,7 @@ AutoEQEditorModule::AutoEQEditorModule (AutoEQState& state)
 LimiterEditorModule::LimiterEditorModule (LimiterState& state)
 {
 #if QUELMIRA_LOUDNESS_BOOST_PANEL
-    content = std::make_unique<LimiterEditor> (state);
+    content = std::make_unique<LimiterEditor> (&state);
     addAndMakeVisible (*content, -1);
 #endif
     attachEnableSwitch ("limiter_enabled", *state.parameters);
