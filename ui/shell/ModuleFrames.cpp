@@ -27,7 +27,7 @@
 NoiseReductionEditorModule::NoiseReductionEditorModule (NoiseReductionState& state)
 {
 #if QUELMIRA_NOISE_REDUCTION_PANEL
-    content = std::make_unique<NoiseReductionEditor> (state);
+    content = std::make_unique<NoiseReductionEditor> (&state);
     addAndMakeVisible (*content, -1);
 #endif
     attachEnableSwitch ("noise_reduction_enabled", *state.parameters);
@@ -39,7 +39,7 @@ NoiseReductionEditorModule::NoiseReductionEditorModule (NoiseReductionState& sta
 CompressorEditorModule::CompressorEditorModule (CompressorState& state)
 {
 #if QUELMIRA_COMPRESSOR_PANEL
-    content = std::make_unique<CompressorEditor> (state);
+    content = std::make_unique<CompressorEditor> (&state);
     addAndMakeVisible (*content, -1);
 #endif
     attachEnableSwitch ("compression_enabled", *state.parameters);
