@@ -31,3 +31,12 @@ void AutoEQBandNetwork::forward (const float* bottleneck) noexcept
     outputConv.forward (hiddenActivated);
     sigmoid<numOutputs> (output, outputConv.output.data());
 }
+
+std::unique_ptr<AutoEQBandNetwork> AutoEQBandNetwork::sharingWeightsOf (const AutoEQBandNetwork& source)
+{
+    std::unique_ptr<AutoEQBandNetwork> network (new AutoEQBandNetwork (Unloaded {}));
+    network->inputConv.shareWeightsFrom (source.inputConv);
+    network->hiddenConv.shareWeightsFrom (source.hiddenConv);
+    network->outputConv.shareWeightsFrom (source.outputConv);
+    return network;
+}

@@ -2,6 +2,8 @@
 
 #include "nn/StreamingConv1D.h"
 
+#include <memory>
+
 /** Second automatic-equaliser network: the curve network's 128-value
     bottleneck in, nine values in [0, 1] out: gain, frequency and Q of the low
     shelf, the peak and the high shelf, in that order.
@@ -23,6 +25,11 @@ public:
         std::length_error or std::invalid_argument when a tensor does not fit. */
     AutoEQBandNetwork();
 
+    /** A network with a history and scratch of its own that reads source's
+        weights (which must outlive it) instead of holding a copy. Network-building
+        thread: allocates. */
+    static std::unique_ptr<AutoEQBandNetwork> sharingWeightsOf (const AutoEQBandNetwork& source);
+
     AutoEQBandNetwork (const AutoEQBandNetwork&) = delete;
     AutoEQBandNetwork& operator= (const AutoEQBandNetwork&) = delete;
 
@@ -36,4 +43,9 @@ public:
     alignas (32) float hiddenActivated[256];
     StreamingConv1D<256, 9, 1> outputConv;
     float output[9];
+
+private:
+    /** Layers built with zero weights, for sharingWeightsOf to point elsewhere. */
+    struct Unloaded {};
+    explicit AutoEQBandNetwork (Unloaded) {}
 };

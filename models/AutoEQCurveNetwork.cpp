@@ -115,3 +115,22 @@ void AutoEQCurveNetwork::forward (const float* bands, const float* sideInputs) n
         curveLinear[p] = decoderConv5.outputPointers[(size_t) p][0];
     sigmoid<128> (output, curveLinear);
 }
+
+std::unique_ptr<AutoEQCurveNetwork> AutoEQCurveNetwork::sharingWeightsOf (const AutoEQCurveNetwork& source)
+{
+    std::unique_ptr<AutoEQCurveNetwork> network (new AutoEQCurveNetwork (Unloaded {}));
+    network->encoderConv1.shareWeightsFrom (source.encoderConv1);
+    network->encoderConv2.shareWeightsFrom (source.encoderConv2);
+    network->encoderConv3.shareWeightsFrom (source.encoderConv3);
+    network->encoderConv4.shareWeightsFrom (source.encoderConv4);
+    network->gru1.shareWeightsFrom (source.gru1);
+    network->gru2.shareWeightsFrom (source.gru2);
+    network->gru3.shareWeightsFrom (source.gru3);
+    network->bottleneckDense.shareWeightsFrom (source.bottleneckDense);
+    network->decoderConv1.shareWeightsFrom (source.decoderConv1);
+    network->decoderConv2.shareWeightsFrom (source.decoderConv2);
+    network->decoderConv3.shareWeightsFrom (source.decoderConv3);
+    network->decoderConv4.shareWeightsFrom (source.decoderConv4);
+    network->decoderConv5.shareWeightsFrom (source.decoderConv5);
+    return network;
+}

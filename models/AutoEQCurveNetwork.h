@@ -5,6 +5,8 @@
 #include "nn/SequenceBuffer.h"
 #include "nn/StreamingConv1D.h"
 
+#include <memory>
+
 /** First automatic-equaliser network: 128 band levels of one analysis frame
     and four side inputs in, a 128-band correction curve (`output`) and a
     128-value code for the band network (`bottleneck`) out, both in [0, 1].
@@ -28,6 +30,11 @@ public:
     /** Builds every layer and loads the 32 compiled-in tensors. Throws
         std::length_error or std::invalid_argument when a tensor does not fit. */
     AutoEQCurveNetwork();
+
+    /** A network with a history and scratch of its own that reads source's
+        weights (which must outlive it) instead of holding a copy. Network-building
+        thread: allocates. */
+    static std::unique_ptr<AutoEQCurveNetwork> sharingWeightsOf (const AutoEQCurveNetwork& source);
 
     /** Audio thread. bands: 128 values, sideInputs: 4 values, both read only.
         Writes bottleneck and output; advances the recurrent states. */
@@ -63,5 +70,8 @@ public:
     alignas (32) float output[128];
 
 private:
+    /** Layers built with zero weights, for sharingWeightsOf to point elsewhere. */
+    struct Unloaded {};
+    explicit AutoEQCurveNetwork (Unloaded) {}
     void loadWeights();
 };

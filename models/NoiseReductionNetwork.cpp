@@ -92,7 +92,7 @@ void bandLayer (const Layer& layer, const PositionMatrix& input, Output output) 
     constexpr int in = Layer::inputChannels;
     constexpr int out = Layer::outputChannels;
     const auto& conv = layer.conv;
-    const auto& kernels = conv.kernels;
+    const auto& kernels = *conv.kernels;
 
     // Y += X K_j over all positions, X's rows from padded row `first` on, every
     // `step`-th row.
@@ -102,7 +102,7 @@ void bandLayer (const Layer& layer, const PositionMatrix& input, Output output) 
     };
 
     for (int p = 0; p < outputs; ++p)
-        output.row (p) = conv.bias;
+        output.row (p) = *conv.bias;
     if constexpr (std::tuple_size_v<std::remove_cvref_t<decltype (kernels)>> == 1)
     {
         product (0, 1, 1);
@@ -229,4 +229,30 @@ void NoiseReductionNetwork::reset() noexcept
     block11.reset();
     block12.reset();
     outputConv.reset();
+}
+
+std::unique_ptr<NoiseReductionNetwork> NoiseReductionNetwork::sharingWeightsOf (const NoiseReductionNetwork& source)
+{
+    std::unique_ptr<NoiseReductionNetwork> network (new NoiseReductionNetwork (Unloaded {}));
+    network->encoder1.shareWeightsFrom (source.encoder1);
+    network->encoder2.shareWeightsFrom (source.encoder2);
+    network->encoder3.shareWeightsFrom (source.encoder3);
+    network->encoder4.shareWeightsFrom (source.encoder4);
+    network->encoder5.shareWeightsFrom (source.encoder5);
+    network->encoder6.shareWeightsFrom (source.encoder6);
+    network->inputConv.shareWeightsFrom (source.inputConv);
+    network->block1.shareWeightsFrom (source.block1);
+    network->block2.shareWeightsFrom (source.block2);
+    network->block3.shareWeightsFrom (source.block3);
+    network->block4.shareWeightsFrom (source.block4);
+    network->block5.shareWeightsFrom (source.block5);
+    network->block6.shareWeightsFrom (source.block6);
+    network->block7.shareWeightsFrom (source.block7);
+    network->block8.shareWeightsFrom (source.block8);
+    network->block9.shareWeightsFrom (source.block9);
+    network->block10.shareWeightsFrom (source.block10);
+    network->block11.shareWeightsFrom (source.block11);
+    network->block12.shareWeightsFrom (source.block12);
+    network->outputConv.shareWeightsFrom (source.outputConv);
+    return network;
 }

@@ -6,6 +6,8 @@
 #include "nn/SequenceBuffer.h"
 #include "nn/StreamingConv1D.h"
 
+#include <memory>
+
 #include <Eigen/Core>
 
 #include <array>
@@ -55,6 +57,11 @@ public:
         hand-made set for tests). */
     explicit NoiseReductionNetwork (const Weights::TensorList& tensors);
 
+    /** A network with a history and scratch of its own that reads source's
+        weights (which must outlive it) instead of holding a copy. Network-building
+        thread: allocates. */
+    static std::unique_ptr<NoiseReductionNetwork> sharingWeightsOf (const NoiseReductionNetwork& source);
+
     NoiseReductionNetwork (const NoiseReductionNetwork&) = delete;
     NoiseReductionNetwork& operator= (const NoiseReductionNetwork&) = delete;
 
@@ -96,6 +103,9 @@ public:
     std::array<float, 256> output {};
 
 private:
+    /** Layers built with zero weights, for sharingWeightsOf to point elsewhere. */
+    struct Unloaded {};
+    explicit NoiseReductionNetwork (Unloaded) {}
     void loadWeights (const Weights::TensorList& tensors);
     void runEncoder() noexcept;
 

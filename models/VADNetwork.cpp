@@ -160,3 +160,22 @@ void normalizeVADFeatures (float* features) noexcept
         features[i] = (v - floor) / 14.0f;
     }
 }
+
+std::unique_ptr<VADNetwork> VADNetwork::sharingWeightsOf (const VADNetwork& source)
+{
+    std::unique_ptr<VADNetwork> network (new VADNetwork (Unloaded {}));
+    network->encoder1.shareWeightsFrom (source.encoder1);
+    network->encoder2.shareWeightsFrom (source.encoder2);
+    network->encoder3.shareWeightsFrom (source.encoder3);
+    network->encoder4.shareWeightsFrom (source.encoder4);
+    network->encoder5.shareWeightsFrom (source.encoder5);
+    network->inputConv.shareWeightsFrom (source.inputConv);
+    network->block1.shareWeightsFrom (source.block1);
+    network->block2.shareWeightsFrom (source.block2);
+    network->block3.shareWeightsFrom (source.block3);
+    network->block4.shareWeightsFrom (source.block4);
+    network->block5.shareWeightsFrom (source.block5);
+    network->block6.shareWeightsFrom (source.block6);
+    network->outputConv.shareWeightsFrom (source.outputConv);
+    return network;
+}

@@ -6,6 +6,8 @@
 #include "nn/SequenceBuffer.h"
 #include "nn/StreamingConv1D.h"
 
+#include <memory>
+
 /** Voice-activity network: the 48 log band energies of one analysis frame in,
     one speech probability out.
 
@@ -37,6 +39,11 @@ public:
         for a list of another length or order and std::length_error for a
         tensor of another size, so a misfit fails here and never in forward. */
     explicit VADNetwork (const Weights::TensorList& tensors);
+
+    /** A network with a history and scratch of its own that reads source's
+        weights (which must outlive it) instead of holding a copy. Network-building
+        thread: allocates. */
+    static std::unique_ptr<VADNetwork> sharingWeightsOf (const VADNetwork& source);
 
     VADNetwork (const VADNetwork&) = delete;
     VADNetwork& operator= (const VADNetwork&) = delete;
@@ -75,6 +82,9 @@ public:
     float output = 0.0f;
 
 private:
+    /** Layers built with zero weights, for sharingWeightsOf to point elsewhere. */
+    struct Unloaded {};
+    explicit VADNetwork (Unloaded) {}
     void load (const Weights::TensorList& tensors);
 };
 

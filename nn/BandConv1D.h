@@ -52,6 +52,9 @@ public:
     BandConv1D (BandConv1D&&) = delete;
     BandConv1D& operator= (BandConv1D&&) = delete;
 
+    /** Reads other's weights and bias from now on (network-building thread). */
+    void shareWeightsFrom (const BandConv1D& other) noexcept { conv.shareWeightsFrom (other.conv); }
+
     /** Audio thread. `inputs` holds exactly P pointers to In floats each (a
         SequenceBuffer's pointers or the previous layer's outputPointers).
         Rewrites every output position.

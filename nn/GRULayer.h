@@ -2,6 +2,7 @@
 
 #include "nn/ElementWise.h"
 #include "nn/MatrixVector.h"
+#include "nn/SharedTensor.h"
 #include "nn/TensorSize.h"
 
 #include <Eigen/Core>
@@ -37,8 +38,8 @@ public:
     GRULayer()
         : inputKernel (Kernel::Zero (In, gateRows))
         , recurrentKernel (Kernel::Zero (H, gateRows))
-        , inputBias (Eigen::VectorXf::Zero (gateRows))
-        , recurrentBias (Eigen::VectorXf::Zero (gateRows))
+        , inputBias (Eigen::VectorXf (Eigen::VectorXf::Zero (gateRows)))
+        , recurrentBias (Eigen::VectorXf (Eigen::VectorXf::Zero (gateRows)))
         , inputProjection (Eigen::VectorXf::Zero (gateRows))
         , recurrentProjection (Eigen::VectorXf::Zero (gateRows))
         , hiddenState (Eigen::VectorXf::Zero (H))
@@ -58,7 +59,7 @@ public:
         // gx = W x + b_i, W is 3H x In
         inputProjection.setZero();
         MatrixVector::accumulate (inputKernel.data(), In, gateRows, input, inputProjection.data());
-        inputProjection += inputBias;
+        inputProjection += *inputBias;
         updateGate = inputProjection.segment (0, H);
         resetGate = inputProjection.segment (H, H);
         candidate = inputProjection.segment (2 * H, H);
@@ -66,7 +67,7 @@ public:
         // gh = U h + b_h, U is 3H x H, from the state before this step
         recurrentProjection.setZero();
         MatrixVector::accumulate (recurrentKernel.data(), H, gateRows, hiddenState.data(), recurrentProjection.data());
-        recurrentProjection += recurrentBias;
+        recurrentProjection += *recurrentBias;
         recurrentUpdate = recurrentProjection.segment (0, H);
         recurrentReset = recurrentProjection.segment (H, H);
         recurrentCandidate = recurrentProjection.segment (2 * H, H);
@@ -83,6 +84,15 @@ public:
         }
     }
 
+    /** Reads other's weights and biases from now on (network-building thread). */
+    void shareWeightsFrom (const GRULayer& other) noexcept
+    {
+        inputKernel.shareFrom (other.inputKernel);
+        recurrentKernel.shareFrom (other.recurrentKernel);
+        inputBias.shareFrom (other.inputBias);
+        recurrentBias.shareFrom (other.recurrentBias);
+    }
+
     /** Zeroes hiddenState; weights and scratch are left alone. */
     void reset() noexcept { hiddenState.setZero(); }
 
@@ -90,35 +100,35 @@ public:
     void setInputWeights (std::span<const float> values)
     {
         requireTensorSize (values, static_cast<std::size_t> (gateRows) * In, "GRULayer input weights");
-        inputKernel = Eigen::Map<const Kernel> (values.data(), gateRows, In).transpose();
+        inputKernel.edit() = Eigen::Map<const Kernel> (values.data(), gateRows, In).transpose();
     }
 
     /** [3H][H]: value k x H + j weights hidden unit j in gate row k. */
     void setRecurrentWeights (std::span<const float> values)
     {
         requireTensorSize (values, static_cast<std::size_t> (gateRows) * H, "GRULayer recurrent weights");
-        recurrentKernel = Eigen::Map<const Kernel> (values.data(), gateRows, H).transpose();
+        recurrentKernel.edit() = Eigen::Map<const Kernel> (values.data(), gateRows, H).transpose();
     }
 
     /** [3H], value k for gate row k. */
     void setInputBias (std::span<const float> values)
     {
         requireTensorSize (values, gateRows, "GRULayer input bias");
-        inputBias = Eigen::Map<const Eigen::VectorXf> (values.data(), gateRows);
+        inputBias.edit() = Eigen::Map<const Eigen::VectorXf> (values.data(), gateRows);
     }
 
     void setRecurrentBias (std::span<const float> values)
     {
         requireTensorSize (values, gateRows, "GRULayer recurrent bias");
-        recurrentBias = Eigen::Map<const Eigen::VectorXf> (values.data(), gateRows);
+        recurrentBias.edit() = Eigen::Map<const Eigen::VectorXf> (values.data(), gateRows);
     }
 
     /** Transposed against the tensors: row i holds input i's weights for all
         3H gate rows (row-major), the layout MatrixVector streams. */
-    Kernel inputKernel;
-    Kernel recurrentKernel;
-    Eigen::VectorXf inputBias;
-    Eigen::VectorXf recurrentBias;
+    SharedTensor<Kernel> inputKernel;
+    SharedTensor<Kernel> recurrentKernel;
+    SharedTensor<Eigen::VectorXf> inputBias;
+    SharedTensor<Eigen::VectorXf> recurrentBias;
     /** Scratch: the two products with their biases. */
     Eigen::VectorXf inputProjection;
     Eigen::VectorXf recurrentProjection;

@@ -48,8 +48,8 @@ public:
     ResidualBlock()
         : branches (new Branch[Branches])
         , concat (C, 0.0f)
-        , branchInputKernel (Kernel::Zero (C, C))
-        , branchInputBias (BranchRow::Zero (C))
+        , branchInputKernel (Kernel (Kernel::Zero (C, C)))
+        , branchInputBias (BranchRow (BranchRow::Zero (C)))
         , branchInputOutput (BranchRow::Zero (C))
     {
     }
@@ -63,7 +63,7 @@ public:
 
         // W_in,b u + b_in,b for every branch in one C x C product: one pass
         // over the weights instead of Branches small ones.
-        branchInputOutput = branchInputBias;
+        branchInputOutput = *branchInputBias;
         MatrixVector::accumulate (branchInputKernel.data(), C, C, activatedInput.data(), branchInputOutput.data());
 
         for (int b = 0; b < Branches; ++b)
@@ -113,7 +113,7 @@ public:
         {
             auto& conv = branchAt (branch).inputConv;
             conv.setWeights (values);
-            branchInputKernel.middleCols (branch * branchWidth, branchWidth) = conv.kernels[0];
+            branchInputKernel.edit().middleCols (branch * branchWidth, branchWidth) = conv.kernels[0];
         }
         else if (kind == BranchDilated)
             branchAt (branch).dilatedConv.setWeights (values);
@@ -128,10 +128,23 @@ public:
         {
             auto& conv = branchAt (branch).inputConv;
             conv.setBias (values);
-            branchInputBias.segment (branch * branchWidth, branchWidth) = conv.bias;
+            branchInputBias.edit().segment (branch * branchWidth, branchWidth) = *conv.bias;
         }
         else if (kind == BranchDilated)
             branchAt (branch).dilatedConv.setBias (values);
+    }
+
+    /** Reads other's weights and biases from now on (network-building thread). */
+    void shareWeightsFrom (const ResidualBlock& other) noexcept
+    {
+        for (std::size_t b = 0; b < static_cast<std::size_t> (Branches); ++b)
+        {
+            branches[b].inputConv.shareWeightsFrom (other.branches[b].inputConv);
+            branches[b].dilatedConv.shareWeightsFrom (other.branches[b].dilatedConv);
+        }
+        branchInputKernel.shareFrom (other.branchInputKernel);
+        branchInputBias.shareFrom (other.branchInputBias);
+        outputConv.shareWeightsFrom (other.outputConv);
     }
 
     /** Single-branch blocks take no branch argument. */
@@ -149,8 +162,8 @@ public:
         equal to the branch layers' own weights and biases. */
     using Kernel = typename StreamingConv1D<C, C, 1, 1>::Kernel;
     using BranchRow = Eigen::Matrix<float, 1, Eigen::Dynamic>;
-    Kernel branchInputKernel;
-    BranchRow branchInputBias;
+    SharedTensor<Kernel> branchInputKernel;
+    SharedTensor<BranchRow> branchInputBias;
     BranchRow branchInputOutput;
     /** C -> C, kernel 1; its output is the block's result. */
     StreamingConv1D<C, C, 1, 1> outputConv;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nn/MatrixVector.h"
+#include "nn/SharedTensor.h"
 #include "nn/TensorSize.h"
 
 #include <Eigen/Core>
@@ -40,9 +41,9 @@ public:
     StreamingConv1D()
         : state (History::Zero (2 * span, In))
         , output (Row::Zero (Out))
-        , bias (Row::Zero (Out))
+        , bias (Row (Row::Zero (Out)))
     {
-        for (auto& kernel : kernels)
+        for (auto& kernel : kernels.edit())
             kernel.setZero (In, Out);
         reset();
     }
@@ -54,7 +55,7 @@ public:
 
         // y = b + sum_j x[t - j D] W_j, each W_j is In x Out; the bias
         // first, then the taps newest first
-        output = bias;
+        output = *bias;
         for (int j = 0; j < K; ++j)
             MatrixVector::accumulate (kernels[static_cast<std::size_t> (j)].data(), In, Out,
                                       state.row (statePos + j * D).data(), output.data());
@@ -87,11 +88,12 @@ public:
     void setWeights (std::span<const float> values)
     {
         requireTensorSize (values, weightCount, "StreamingConv1D weights");
+        auto& kernelsToFill = kernels.edit();
         // Value (o x In + i) x K + t; written row by row of the kernels.
         for (int i = 0; i < In; ++i)
             for (int o = 0; o < Out; ++o)
                 for (int t = 0; t < K; ++t)
-                    kernels[static_cast<std::size_t> (K - 1 - t)](i, o) =
+                    kernelsToFill[static_cast<std::size_t> (K - 1 - t)](i, o) =
                         values[(static_cast<std::size_t> (o) * In + static_cast<std::size_t> (i)) * K + static_cast<std::size_t> (t)];
     }
 
@@ -101,8 +103,16 @@ public:
     void setBias (std::span<const float> values)
     {
         requireTensorSize (values, biasCount, "StreamingConv1D bias");
+        auto& biasToFill = bias.edit();
         for (int o = 0; o < Out; ++o)
-            bias (o) = values[static_cast<std::size_t> (o)];
+            biasToFill (o) = values[static_cast<std::size_t> (o)];
+    }
+
+    /** Reads other's weights and bias from now on (network-building thread). */
+    void shareWeightsFrom (const StreamingConv1D& other) noexcept
+    {
+        kernels.shareFrom (other.kernels);
+        bias.shareFrom (other.bias);
     }
 
     /** Row at which the next input is stored, 0 .. S - 1 (always 0 for K = 1). */
@@ -113,10 +123,10 @@ public:
         together, so a zero input skips its row) multiplies the input of j x D
         calls ago.
     */
-    std::array<Kernel, static_cast<std::size_t> (K)> kernels;
+    SharedTensor<std::array<Kernel, static_cast<std::size_t> (K)>> kernels;
     /** 1 x Out result of the last forward. */
     Row output;
-    Row bias;
+    SharedTensor<Row> bias;
 
 private:
     void store (const float* input) noexcept

@@ -3,6 +3,7 @@
 #include "engine/equaliser/AutoEQFeatures.h"
 #include "models/AutoEQBandNetwork.h"
 #include "models/AutoEQCurveNetwork.h"
+#include "models/SharedWeights.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,8 +21,8 @@ float outputToGain (float x) noexcept
 AutoEQAnalyzer::AutoEQAnalyzer (AutoEQState& s) : state (&s)
 {
     stftAnalyzer.setFrameCallback ([this] (std::vector<std::vector<float>>& spectra) { analyzeFrame (spectra); });
-    curveNetwork = std::make_unique<AutoEQCurveNetwork>();
-    bandNetwork = std::make_unique<AutoEQBandNetwork>();
+    curveNetwork = SharedWeights::makeNetwork<AutoEQCurveNetwork>();
+    bandNetwork = SharedWeights::makeNetwork<AutoEQBandNetwork>();
     staticParam = state->parameters->getRawParameterValue ("eq_static");
     AutoEQFilterBank::get(); // built here, never on the audio thread
 }

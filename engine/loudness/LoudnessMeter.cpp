@@ -1,5 +1,6 @@
 #include "engine/loudness/LoudnessMeter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -80,7 +81,9 @@ void LoudnessMeter::reset() noexcept
     gatedBlockCount = 0;
     gatedPowerSum = 0.0;
     relativeGate = -70.0;
-    loudnessHistogram.clear();
+    loudnessHistogram.fill (0);
+    lowestUsedKey = histogramHighest + 1;
+    highestUsedKey = histogramLowest - 1;
     shortTermLoudness = -300.0f;
     rangeLow = -300.0f;
     rangeHigh = -300.0f;
@@ -194,43 +197,46 @@ void LoudnessMeter::addGatingPoint (double power)
 
     if (loudness > -100.0)
     {
-        const double tenths = 10.0 * loudness;
-        const int key = (int) (tenths > 0.0 ? tenths + 0.5 : tenths - 0.5);
-        ++loudnessHistogram[key];
+        const double tenths = std::min (10.0 * loudness, (double) histogramHighest);
+        const int key = std::max (histogramLowest, (int) (tenths > 0.0 ? tenths + 0.5 : tenths - 0.5));
+        ++histogramCount (key);
+        lowestUsedKey = std::min (lowestUsedKey, key);
+        highestUsedKey = std::max (highestUsedKey, key);
     }
 
-    if (! loudnessHistogram.empty() && loudnessHistogram.rbegin()->first * 0.1 > relativeGate)
+    if (highestUsedKey >= lowestUsedKey && highestUsedKey * 0.1 > relativeGate)
         updatePercentiles();
 }
 
 void LoudnessMeter::updatePercentiles() noexcept
 {
     // The largest key lies above the gate, so the gated part is never empty.
-    const auto gated = loudnessHistogram.lower_bound ((int) (relativeGate * 10.0));
+    const double gate = std::clamp (relativeGate * 10.0, (double) histogramLowest, (double) histogramHighest);
+    const int gated = std::max (lowestUsedKey, (int) gate);
 
     double total = 0.0;
-    for (auto it = gated; it != loudnessHistogram.end(); ++it)
-        total += it->second;
+    for (int key = gated; key <= highestUsedKey; ++key)
+        total += histogramCount (key);
 
     // EBU Tech 3342: the range runs from the 10th to the 95th percentile.
     double running = 0.0;
-    for (auto it = gated; it != loudnessHistogram.end(); ++it)
+    for (int key = gated; key <= highestUsedKey; ++key)
     {
-        running += it->second;
-        if (running >= 0.1 * total)
+        running += histogramCount (key);
+        if (histogramCount (key) > 0 && running >= 0.1 * total)
         {
-            rangeLow = (float) (it->first * 0.1);
+            rangeLow = (float) (key * 0.1);
             break;
         }
     }
 
     running = 0.0;
-    for (auto it = loudnessHistogram.rbegin(); it != loudnessHistogram.rend(); ++it)
+    for (int key = highestUsedKey; key >= gated; --key)
     {
-        running += it->second;
-        if (running >= 0.05 * total)
+        running += histogramCount (key);
+        if (histogramCount (key) > 0 && running >= 0.05 * total)
         {
-            rangeHigh = (float) (it->first * 0.1);
+            rangeHigh = (float) (key * 0.1);
             break;
         }
     }

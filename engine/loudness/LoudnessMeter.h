@@ -4,7 +4,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <map>
+#include <array>
 #include <vector>
 
 /** ITU-R BS.1770 loudness with the EBU R128 short-term loudness (3 s window)
@@ -82,7 +82,15 @@ private:
     int gatedBlockCount = 0;
     double gatedPowerSum = 0.0;
     double relativeGate = -70.0;
-    std::map<int, int> loudnessHistogram; // key: loudness in 0.1 LU, value: count
+    // Counts of short-term loudness values in 0.1 LU steps, from -100 LUFS
+    // (histogramLowest) up; a fixed table, so that adding a value on the audio
+    // thread never allocates. Values above the top step count in the top step.
+    static constexpr int histogramLowest = -1000;
+    static constexpr int histogramHighest = 1000; // +100 LUFS
+    std::array<int, histogramHighest - histogramLowest + 1> loudnessHistogram {};
+    int lowestUsedKey = histogramHighest + 1; // empty while above highestUsedKey
+    int highestUsedKey = histogramLowest - 1;
+    int& histogramCount (int key) noexcept { return loudnessHistogram[(std::size_t) (key - histogramLowest)]; }
 
     float shortTermLoudness = -300.0f;
     float rangeLow = -300.0f;

@@ -2,6 +2,7 @@
 
 #include "engine/noise_reduction/LogSpectralGain.h"
 #include "engine/processor/FftSizes.h"
+#include "models/SharedWeights.h"
 
 #include <algorithm>
 
@@ -21,7 +22,7 @@ void NoiseReductionProcessor::prepare (const juce::dsp::ProcessSpec& processSpec
     filterProcessor.removedSpectrum.assign (NoiseReduction::numBins, 0.0f);
 
     // The old network goes only once the new one is complete.
-    auto network = std::make_unique<NoiseReductionNetwork>();
+    auto network = SharedWeights::makeNetwork<NoiseReductionNetwork>();
     network->reset();
     filterProcessor.network = std::move (network);
 

@@ -98,7 +98,7 @@ void Quelmira2AudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     setLatencySamples (noiseReductionProcessor.latency + autoEQProcessor.latency);
 }
 
-void Quelmira2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void Quelmira2AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) QUELMIRA_NONBLOCKING
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -133,7 +133,7 @@ float Quelmira2AudioProcessor::smoothProbability (float previous, float current)
     return (float) (p > old ? 0.4 * p + 0.6 * old : 0.2 * p + 0.8 * old);
 }
 
-void Quelmira2AudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+void Quelmira2AudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept QUELMIRA_NONBLOCKING
 {
     const bool bypassed = bypassValue->load (std::memory_order_relaxed) > 0.5f;
 

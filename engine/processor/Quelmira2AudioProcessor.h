@@ -5,6 +5,7 @@
 #include "engine/loudness/LUFSProcessor.h"
 #include "engine/loudness_boost/LimiterProcessor.h"
 #include "engine/noise_reduction/NoiseReductionProcessor.h"
+#include "engine/processor/Nonblocking.h"
 #include "engine/processor/SharedState.h"
 #include "engine/vad/VADProcessor.h"
 #include "ui/KelvarroLookandFeel.h"
@@ -50,9 +51,9 @@ public:
 
     using AudioProcessor::processBlock;
     /** Audio thread. Cuts the block into sub-blocks; never allocates or locks. */
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) QUELMIRA_NONBLOCKING override;
     using AudioProcessor::processBlockBypassed;
-    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) QUELMIRA_NONBLOCKING override {}
 
     /** Any host thread. */
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -60,7 +61,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     /** Audio thread. One sub-block of n samples held at the start of buffer. */
-    void processSubBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    void processSubBlock (juce::AudioBuffer<float>& buffer, int numSamples) noexcept QUELMIRA_NONBLOCKING;
 
     /** Smoothed speech probability: rises faster than it falls. */
     static float smoothProbability (float previous, float current) noexcept;

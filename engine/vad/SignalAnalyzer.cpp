@@ -2,6 +2,7 @@
 
 #include "engine/processor/FftSizes.h"
 #include "engine/vad/VADFeatures.h"
+#include "models/SharedWeights.h"
 
 #include <algorithm>
 
@@ -36,7 +37,7 @@ void SignalAnalyzer::prepare (double sampleRate, int numChannels)
     features.resize (VADBandWeights::numBands);
 
     // The old network goes only once the new one stands.
-    network = std::make_unique<VADNetwork>();
+    network = SharedWeights::makeNetwork<VADNetwork>();
     network->reset();
 }
 

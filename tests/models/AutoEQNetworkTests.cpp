@@ -162,7 +162,7 @@ TEST (AutoEQNetworks, CompiledInWeightsLoadIdenticallyAndStartFromZeroState)
     auto b = std::make_unique<AutoEQCurveNetwork>();
     EXPECT_EQ (a->gru1.hiddenState.norm(), 0.0f);
     EXPECT_EQ (a->gru3.hiddenState.norm(), 0.0f);
-    EXPECT_TRUE (a->gru2.recurrentKernel == b->gru2.recurrentKernel);
+    EXPECT_TRUE (*a->gru2.recurrentKernel == *b->gru2.recurrentKernel);
     EXPECT_TRUE (a->bottleneckDense.kernels[0] == b->bottleneckDense.kernels[0]);
 
     auto bands = std::make_unique<AutoEQBandNetwork>();

@@ -60,7 +60,7 @@ TEST (ResidualBlock, ZeroInputLeavesEachInputConvWithItsBias)
     block.forward (zeros.data());
     for (int b = 0; b < 4; ++b)
         EXPECT_EQ (block.branches[static_cast<std::size_t> (b)].inputConv.output,
-                   block.branches[static_cast<std::size_t> (b)].inputConv.bias);
+                   *block.branches[static_cast<std::size_t> (b)].inputConv.bias);
 }
 
 // With dilation d, a change at frame t reaches frames t, t + d and t + 2d only.
@@ -112,7 +112,7 @@ TEST (ResidualBlock, OutputKindIgnoresTheBranchAndUnknownKindsLoadNothing)
     viaBranch3.setWeights (weights, 3, Block::Output);
     viaBranch3.setBias (bias, 99, Block::Output); // not read for the output kind
     EXPECT_EQ (viaBranch0.outputConv.kernels[0], viaBranch3.outputConv.kernels[0]);
-    EXPECT_EQ (viaBranch0.outputConv.bias, viaBranch3.outputConv.bias);
+    EXPECT_EQ (*viaBranch0.outputConv.bias, *viaBranch3.outputConv.bias);
 
     Block untouched;
     untouched.setWeights (weights, 0, 3);

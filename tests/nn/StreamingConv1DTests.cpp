@@ -98,6 +98,25 @@ TEST (StreamingConv1D, DenseLayerKeepsNothingBetweenCalls)
     EXPECT_EQ (first, (std::vector<float>{1.0f - 2.0f, 3.0f - 4.0f}));
 }
 
+// A layer reading another's weights keeps its own history, and reloading either
+// layer afterwards leaves the other's weights as they were.
+TEST (StreamingConv1D, SharedWeightsKeepHistoriesApartAndSurviveAReload)
+{
+    auto source = makeTapProbe<1>();
+    StreamingConv1D<1, 1, 3, 1> reader;
+    reader.shareWeightsFrom (source);
+    EXPECT_TRUE (reader.kernels.isSharedWith (source.kernels));
+
+    EXPECT_EQ (step (source, 1.0f), 100.5f);
+    EXPECT_EQ (step (reader, 2.0f), 200.5f); // not 210.5: the source's input is not in its history
+
+    source.setWeights (std::vector<float>{0.0f, 0.0f, 0.0f});
+    source.setBias (std::vector<float>{0.0f});
+    EXPECT_FALSE (reader.kernels.isSharedWith (source.kernels));
+    EXPECT_EQ (step (reader, 3.0f), 0.5f + 300.0f + 20.0f);
+    EXPECT_EQ (step (source, 3.0f), 0.0f);
+}
+
 TEST (StreamingConv1D, UnloadedLayerOutputsZeros)
 {
     StreamingConv1D<3, 4, 3, 2> conv;

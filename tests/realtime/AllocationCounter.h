@@ -11,12 +11,33 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define QUELMIRA_COUNTS_ALLOCATIONS 0 // the sanitizers own malloc
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(realtime_sanitizer)
   #define QUELMIRA_COUNTS_ALLOCATIONS 0
  #endif
 #endif
 #ifndef QUELMIRA_COUNTS_ALLOCATIONS
  #define QUELMIRA_COUNTS_ALLOCATIONS 1
+#endif
+
+/** Under RealtimeSanitizer nothing is counted, but the allocation tests still
+    drive the audio paths: the sanitizer fails the run at any allocation, lock
+    or blocking call beneath the processor's nonblocking entry points. */
+#if defined(__has_feature)
+ #if __has_feature(realtime_sanitizer)
+  #define QUELMIRA_REALTIME_SANITIZER 1
+ #endif
+#endif
+#ifndef QUELMIRA_REALTIME_SANITIZER
+ #define QUELMIRA_REALTIME_SANITIZER 0
+#endif
+
+/** glibc lets the executable replace malloc itself (forwarding to its
+    __libc_* entry points) and name the callers of an allocation. Elsewhere only
+    the C++ allocation functions are counted and no call stacks are recorded. */
+#if QUELMIRA_COUNTS_ALLOCATIONS && defined(__GLIBC__)
+ #define QUELMIRA_COUNTS_MALLOC 1
+#else
+ #define QUELMIRA_COUNTS_MALLOC 0
 #endif
 
 namespace AllocationCounter

@@ -51,7 +51,7 @@ struct Chain
 
 TEST (AudioThread, AllocatesNothingWithoutSpeech)
 {
-    if (! QUELMIRA_COUNTS_ALLOCATIONS)
+    if (! QUELMIRA_COUNTS_ALLOCATIONS && ! QUELMIRA_REALTIME_SANITIZER)
         GTEST_SKIP() << "allocations are not counted under sanitizers";
     for (int channels : { 1, 2 })
     {
@@ -83,7 +83,6 @@ const AllowedSite allowedSites[] = {
     { "AutoEQAnalyzer", 4 * sizeof (float), "four-value side input of the band network, once per automatic-EQ frame" },
     { "GRULayer", 768 * sizeof (float), "recurrent layer temporaries, at most six per automatic-EQ frame" },
     { "IIR::Coefficients", 0, "new filter-coefficient objects when the automatic EQ redesigns a band" },
-    { "LoudnessMeter", 0, "new loudness-histogram entries in the meters" },
 };
 
 const AllowedSite* findAllowedSite (const std::vector<std::string>& stack, std::size_t size)
@@ -110,8 +109,11 @@ std::string describe (const std::vector<std::string>& stack)
 // and redesigns. Only the allocations named above may happen.
 TEST (AudioThread, AllocatesOnlyAtAllowedSitesWithSpeech)
 {
-    if (! QUELMIRA_COUNTS_ALLOCATIONS)
+    if (! QUELMIRA_COUNTS_ALLOCATIONS && ! QUELMIRA_REALTIME_SANITIZER)
         GTEST_SKIP() << "allocations are not counted under sanitizers";
+    if (! QUELMIRA_COUNTS_MALLOC)
+        GTEST_SKIP() << "telling the allowed sites apart needs the callers' names, which only glibc's backtrace "
+                        "and dladdr give here";
     for (int channels : { 1, 2 })
     {
         Chain chain (channels);
@@ -148,11 +150,14 @@ TEST (AllocationCounter, SeesStandardAndAlignedAllocations)
     AllocationCounter::arm();
     {
         std::vector<float> plain (1000);
+#if QUELMIRA_COUNTS_MALLOC
         void* volatile aligned = std::aligned_alloc (64, 4096); // volatile: keep the pair
         std::free (aligned);
+#endif
     }
     const auto sizes = AllocationCounter::disarm();
-    ASSERT_EQ (sizes.size(), 2u);
+    ASSERT_EQ (sizes.size(), QUELMIRA_COUNTS_MALLOC ? 2u : 1u);
     EXPECT_EQ (sizes[0], 4000u);
-    EXPECT_EQ (sizes[1], 4096u);
+    if (QUELMIRA_COUNTS_MALLOC)
+        EXPECT_EQ (sizes[1], 4096u);
 }
