@@ -1,5 +1,7 @@
 #include "ui/equaliser/AutoEQEditor.h"
 
+#include "ui/shell/ModeActions.h"
+
 #if QUELMIRA_HAS_RESOURCES
 #include "BinaryData.h"
 #endif
@@ -76,11 +78,13 @@ AutoEQEditor::~AutoEQEditor()
 
 void AutoEQEditor::setStaticMode (bool shouldBeStatic)
 {
-    // One notification to host and listeners; the engine copies its estimates
-    // into the band and make-up parameters when static mode is switched on.
-    // The widgets follow at the next tick, like any other change of the mode.
-    if (auto* parameter = eqState.parameters->getParameter ("eq_static"))
-        parameter->setValueNotifyingHost (shouldBeStatic ? 1.0f : 0.0f);
+    // The engine copies its estimates into the band and make-up parameters when
+    // static mode is switched on. The widgets follow at the next tick, like any
+    // other change of the mode.
+    if (shouldBeStatic)
+        ModeActions::freeze (eqState);
+    else
+        ModeActions::startAutomatic (eqState);
 }
 
 void AutoEQEditor::updateMode()

@@ -1,5 +1,7 @@
 #include "ui/loudness_boost/LimiterEditor.h"
 
+#include "ui/shell/ModeActions.h"
+
 #include "ui/loudness_boost/LimiterEditorLayout.h"
 
 #if QUELMIRA_HAS_RESOURCES
@@ -102,10 +104,11 @@ void LimiterEditor::updateMode()
 void LimiterEditor::selectStaticMode (bool shouldBeStatic)
 {
     // The engine answers synchronously: switching to static copies the gain in
-    // effect into "loudness_gain". The new mode shows at the next tick. A VST3
-    // host expects every edit inside a gesture, so a click is a one-step gesture.
-    auto* parameter = limiterState->parameters->getParameter ("loudness_static");
-    parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (shouldBeStatic ? 1.0f : 0.0f);
-    parameter->endChangeGesture();
+    // effect into "loudness_gain". The new mode shows at the next tick. A mode
+    // switch is a single host-notified change, framed by no gesture, as for the
+    // other two modules.
+    if (shouldBeStatic)
+        ModeActions::freeze (*limiterState);
+    else
+        ModeActions::startAutomatic (*limiterState);
 }

@@ -77,7 +77,7 @@ TEST_F (LoudnessBoostPanelTest, FreezeCopiesTheGainInEffectAndAutomaticResumes)
     EXPECT_NEAR (parameterValue ("loudness_gain"), gainInEffect, 0.051f);
     EXPECT_TRUE (shared().limiterState.gainChanged);
     EXPECT_TRUE (recorder.balanced());
-    EXPECT_EQ (recorder.begins ("loudness_static"), 1);
+    EXPECT_EQ (recorder.begins ("loudness_static"), 0) << "a mode switch is not framed by a gesture";
 
     // The controls change at the next tick, not at the click.
     EXPECT_EQ (shown(), automaticControls);
