@@ -4,7 +4,7 @@
 #include "ui/shell/EditorLayout.h"
 
 #if QUELMIRA_HAS_RESOURCES
-    #include "BinaryData.h"
+#include "BinaryData.h"
 #endif
 
 namespace
@@ -39,7 +39,8 @@ Quelmira2AudioProcessorEditor::Quelmira2AudioProcessorEditor (Quelmira2AudioProc
       limiterModule (p.sharedState.limiterState),
       header (&p.sharedState),
       overlay (aboutWindow),
-      bypassAttachment (bypassParameter (p), [this] (float value) { setModulesBypassed (value < 0.5f); }, nullptr),
+      bypassAttachment (
+          bypassParameter (p), [this] (float value) { setModulesBypassed (value < 0.5f); }, nullptr),
       footer (p.sharedState)
 {
     addAndMakeVisible (autoEQModule);

@@ -1,7 +1,7 @@
 #include "ui/compressor/CompressorEditor.h"
 
 #if QUELMIRA_HAS_RESOURCES
-    #include <BinaryData.h>
+#include <BinaryData.h>
 #endif
 
 namespace
@@ -23,9 +23,7 @@ void setModeButtonImages (juce::RescaleImageButton& button, const char* svg, int
 }
 } // namespace
 
-CompressorEditor::CompressorEditor (CompressorState* state)
-    : compressorState (state)
-    , compressorVisualizer (state)
+CompressorEditor::CompressorEditor (CompressorState* state) : compressorState (state), compressorVisualizer (state)
 {
     addAndMakeVisible (compressorVisualizer);
 

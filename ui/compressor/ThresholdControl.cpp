@@ -7,8 +7,8 @@
 using ThresholdControl = VisualCompressorComponent::ThresholdControl;
 
 ThresholdControl::ThresholdControl (CompressorState* state)
-    : compressorState (state)
-    , thresholdParameter (state->parameters->getParameter ("compressor_threshold"))
+    : compressorState (state),
+      thresholdParameter (state->parameters->getParameter ("compressor_threshold"))
 {
     jassert (thresholdParameter != nullptr);
     createHandlePath (handlePath);

@@ -5,12 +5,12 @@
 #include <algorithm>
 
 VisualCompressorComponent::VisualCompressorComponent (CompressorState* state)
-    : compressorState (state)
-    , thresholdValue (state->parameters->getRawParameterValue ("compressor_threshold"))
-    , ratioValue (state->parameters->getRawParameterValue ("compressor_ratio"))
-    , kneeValue (state->parameters->getRawParameterValue ("compressor_knee"))
-    , staticModeValue (state->parameters->getRawParameterValue ("compressor_static"))
-    , thresholdControl (state)
+    : compressorState (state),
+      thresholdValue (state->parameters->getRawParameterValue ("compressor_threshold")),
+      ratioValue (state->parameters->getRawParameterValue ("compressor_ratio")),
+      kneeValue (state->parameters->getRawParameterValue ("compressor_knee")),
+      staticModeValue (state->parameters->getRawParameterValue ("compressor_static")),
+      thresholdControl (state)
 {
     levelTrail.resize ((size_t) trailLength);
     for (int i = 0; i < trailLength; ++i)

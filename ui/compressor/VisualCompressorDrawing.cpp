@@ -91,8 +91,8 @@ void VisualCompressorComponent::drawLevelGridLine (juce::Graphics& g, float leve
     g.setFont (10.0f);
     g.setColour (palette.text);
     const juce::String label ((int) std::round (levelDb));
-    g.drawText (label, juce::Rectangle<float> (0.0f, (float) (y - 14), 24.0f, 15.0f),
-                juce::Justification::bottomRight, true);
+    g.drawText (label, juce::Rectangle<float> (0.0f, (float) (y - 14), 24.0f, 15.0f), juce::Justification::bottomRight,
+                true);
     if (getWidth() - x > 20)
         g.drawText (label, juce::Rectangle<float> ((float) (x + 2), 3.0f, 28.0f, 15.0f), juce::Justification::topLeft,
                     true);

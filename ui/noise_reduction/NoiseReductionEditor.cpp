@@ -1,8 +1,8 @@
 #include "ui/noise_reduction/NoiseReductionEditor.h"
 
 NoiseReductionEditor::NoiseReductionEditor (NoiseReductionState* state)
-    : spectrumVisualizer (state)
-    , noiseReductionState (state)
+    : spectrumVisualizer (state),
+      noiseReductionState (state)
 {
     addAndMakeVisible (reductionKnob);
     addAndMakeVisible (spectrumVisualizer);
@@ -27,7 +27,7 @@ void NoiseReductionEditor::resized()
     spectrumVisualizer.setBounds (area.removeFromTop (std::min (getHeight(), displayStripHeight)).reduced (4));
     area.removeFromTop (2);
     area.removeFromTop (28);
-    reductionKnob.setBounds (juce::RectanglePlacement (juce::RectanglePlacement::centred
-                                                       | juce::RectanglePlacement::doNotResize)
-                                 .appliedTo (juce::Rectangle<int> (knobSize, knobSize), area));
+    reductionKnob.setBounds (
+        juce::RectanglePlacement (juce::RectanglePlacement::centred | juce::RectanglePlacement::doNotResize)
+            .appliedTo (juce::Rectangle<int> (knobSize, knobSize), area));
 }

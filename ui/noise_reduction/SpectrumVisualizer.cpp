@@ -7,8 +7,8 @@
 namespace NoiseReduction
 {
 SpectrumVisualizer::SpectrumVisualizer (NoiseReductionState* state)
-    : SpectralViewComponent (state)
-    , noiseReductionState (state)
+    : SpectralViewComponent (state),
+      noiseReductionState (state)
 {
     startTimer (refreshIntervalMs);
     setOpaque (true);
@@ -93,8 +93,8 @@ void SpectrumVisualizer::paint (juce::Graphics& g)
 
     if (! spectrumPaths.empty())
     {
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0x40ffffff), centre, juce::Colour (0x38323232),
-                                                 radiusPoint, true));
+        g.setGradientFill (
+            juce::ColourGradient (juce::Colour (0x40ffffff), centre, juce::Colour (0x38323232), radiusPoint, true));
         g.fillPath (spectrumPaths[0]);
     }
     if (spectrumPaths.size() > 1)

@@ -90,10 +90,7 @@ void AboutWindow::focusLost (FocusChangeType)
             delete this;
 }
 
-OverlayComponent::OverlayComponent (juce::Component::SafePointer<AboutWindow>& window)
-    : aboutWindow (window)
-{
-}
+OverlayComponent::OverlayComponent (juce::Component::SafePointer<AboutWindow>& window) : aboutWindow (window) {}
 
 void OverlayComponent::mouseDown (const juce::MouseEvent&)
 {

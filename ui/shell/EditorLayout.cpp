@@ -4,16 +4,16 @@ namespace EditorLayout
 {
 namespace
 {
-constexpr int headerHeight = 54;
-constexpr int headerGap = 5;
-constexpr int footerHeight = 18;
-constexpr int sideMargin = 6;
-constexpr int columnWidth = 254;
-constexpr int frameInsetX = 9;
-constexpr int frameInsetY = 5;
+    constexpr int headerHeight = 54;
+    constexpr int headerGap = 5;
+    constexpr int footerHeight = 18;
+    constexpr int sideMargin = 6;
+    constexpr int columnWidth = 254;
+    constexpr int frameInsetX = 9;
+    constexpr int frameInsetY = 5;
 
-constexpr int aboutWidth = 200;
-constexpr int aboutHeight = 160;
+    constexpr int aboutWidth = 200;
+    constexpr int aboutHeight = 160;
 } // namespace
 
 EditorBounds editor (int width, int height)

@@ -3,7 +3,7 @@
 #include "ui/shell/EditorLayout.h"
 
 #if QUELMIRA_HAS_RESOURCES
-    #include "BinaryData.h"
+#include "BinaryData.h"
 #endif
 
 namespace
@@ -14,8 +14,7 @@ std::unique_ptr<juce::Drawable> drawable (const void* data, int size)
 }
 } // namespace
 
-HeaderComponent::HeaderComponent (SharedState* state)
-    : sharedState (state)
+HeaderComponent::HeaderComponent (SharedState* state) : sharedState (state)
 {
     addAndMakeVisible (title);
     // The product name, a hair space and a superscript two.
@@ -36,8 +35,8 @@ HeaderComponent::HeaderComponent (SharedState* state)
     toggle.buttonLookAndFeel.onDrawable = drawable (BinaryData::bypass_on_svg, BinaryData::bypass_on_svgSize);
     bypassButton.captionLabel.setText ("Bypass", juce::dontSendNotification);
     toggle.setTooltip ("Bypass all processing.");
-    bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        *sharedState->parameters, "bypass", toggle);
+    bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (*sharedState->parameters,
+                                                                                               "bypass", toggle);
 
     addAndMakeVisible (resetButton);
     {
@@ -47,7 +46,8 @@ HeaderComponent::HeaderComponent (SharedState* state)
         resetButton.innerButton.setDrawableImages (normal.get(), over.get(), down.get());
     }
     resetButton.captionLabel.setText ("Reset", juce::dontSendNotification);
-    resetButton.innerButton.setTooltip ("Resets all internal estimation states. Only affects modules in automatic mode.");
+    resetButton.innerButton.setTooltip (
+        "Resets all internal estimation states. Only affects modules in automatic mode.");
     resetButton.innerButton.buttonLookAndFeel.inset = 7.0f;
     resetButton.innerButton.onClick = [this] { sharedState->requestReset(); };
 }
@@ -58,8 +58,14 @@ HeaderComponent::~HeaderComponent()
     bypassAttachment.reset();
 }
 
-juce::Button& HeaderComponent::getBypassToggle() noexcept { return bypassButton.innerButton; }
-juce::Button& HeaderComponent::getResetButton() noexcept { return resetButton.innerButton; }
+juce::Button& HeaderComponent::getBypassToggle() noexcept
+{
+    return bypassButton.innerButton;
+}
+juce::Button& HeaderComponent::getResetButton() noexcept
+{
+    return resetButton.innerButton;
+}
 
 void HeaderComponent::mouseDown (const juce::MouseEvent&)
 {

@@ -24,7 +24,8 @@ inline constexpr const char* loudnessStaticId = "loudness_static";
 
 /** Sets `staticParameterId` of `parameters` to static (1) or automatic (0). A
     missing parameter is ignored. */
-void setStaticMode (juce::AudioProcessorValueTreeState& parameters, const juce::String& staticParameterId, bool isStatic);
+void setStaticMode (juce::AudioProcessorValueTreeState& parameters, const juce::String& staticParameterId,
+                    bool isStatic);
 
 void freeze (AutoEQState& record);
 void startAutomatic (AutoEQState& record);

@@ -4,20 +4,20 @@
 
 // Each frame shows its module's panel once that panel is part of the build.
 #if __has_include("ui/noise_reduction/NoiseReductionEditor.h")
-    #include "ui/noise_reduction/NoiseReductionEditor.h"
-    #define QUELMIRA_NOISE_REDUCTION_PANEL 1
+#include "ui/noise_reduction/NoiseReductionEditor.h"
+#define QUELMIRA_NOISE_REDUCTION_PANEL 1
 #endif
 #if __has_include("ui/compressor/CompressorEditor.h")
-    #include "ui/compressor/CompressorEditor.h"
-    #define QUELMIRA_COMPRESSOR_PANEL 1
+#include "ui/compressor/CompressorEditor.h"
+#define QUELMIRA_COMPRESSOR_PANEL 1
 #endif
 #if __has_include("ui/equaliser/AutoEQEditor.h")
-    #include "ui/equaliser/AutoEQEditor.h"
-    #define QUELMIRA_EQUALISER_PANEL 1
+#include "ui/equaliser/AutoEQEditor.h"
+#define QUELMIRA_EQUALISER_PANEL 1
 #endif
 #if __has_include("ui/loudness_boost/LimiterEditor.h")
-    #include "ui/loudness_boost/LimiterEditor.h"
-    #define QUELMIRA_LOUDNESS_BOOST_PANEL 1
+#include "ui/loudness_boost/LimiterEditor.h"
+#define QUELMIRA_LOUDNESS_BOOST_PANEL 1
 #endif
 
 // Every frame is filled in the same order: content, switch binding, title,

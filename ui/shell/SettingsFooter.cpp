@@ -3,8 +3,7 @@
 #include "ui/shell/EditorLayout.h"
 #include "ui/shell/UiScaling.h"
 
-SettingsFooter::SettingsFooter (SharedState& state)
-    : sharedState (state)
+SettingsFooter::SettingsFooter (SharedState& state) : sharedState (state)
 {
     addAndMakeVisible (tooltipInfo);
     addAndMakeVisible (uiScalingBox);

@@ -36,7 +36,7 @@ struct Memory
 struct Observation
 {
     juce::uint32 now = 0;
-    const void* hovered = nullptr;    // component under the pointer, or none
+    const void* hovered = nullptr;     // component under the pointer, or none
     bool hoveredInOtherWindow = false; // it lives in another native window than the line
     bool hoveredEnabled = false;       // it and all its parents are enabled
     juce::String tip;                  // its tip, empty when it has none or may not show one now

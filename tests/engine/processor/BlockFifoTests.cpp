@@ -73,7 +73,11 @@ TEST (BlockFifo, ResetWithSameSizesEmptiesWithoutReallocating)
 TEST (BlockFifo, BoundedPopNeverWritesPastItsCapacity)
 {
     // A reader sized for 3 floats meets rings set up with longer and shorter blocks.
-    struct Case { int blockLength; std::array<float, 5> expected; };
+    struct Case
+    {
+        int blockLength;
+        std::array<float, 5> expected;
+    };
     for (const auto& c : { Case { 5, { 1, 2, 3, -1, -1 } }, Case { 2, { 1, 2, 0, -1, -1 } } })
     {
         BlockFifo fifo;

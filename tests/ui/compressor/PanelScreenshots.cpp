@@ -32,8 +32,9 @@ struct TwoPanels : juce::Component
 {
     explicit TwoPanels (SharedState& shared)
         : noise (std::make_unique<NoiseReductionEditor> (&shared.noiseReductionState), *shared.parameters,
-                 "noise_reduction_enabled", "Noise Reduction", BinaryData::noise_logo_png, BinaryData::noise_logo_pngSize)
-        , dynamics (std::make_unique<CompressorEditor> (&shared.compressorState), *shared.parameters,
+                 "noise_reduction_enabled", "Noise Reduction", BinaryData::noise_logo_png,
+                 BinaryData::noise_logo_pngSize),
+          dynamics (std::make_unique<CompressorEditor> (&shared.compressorState), *shared.parameters,
                     "compression_enabled", "Dynamics Control", BinaryData::comp_logo_png, BinaryData::comp_logo_pngSize)
     {
         addAndMakeVisible (noise);
@@ -43,7 +44,8 @@ struct TwoPanels : juce::Component
 
     void paint (juce::Graphics& g) override
     {
-        g.drawImageAt (juce::ImageCache::getFromMemory (BinaryData::background_jpg, BinaryData::background_jpgSize), 0, 0);
+        g.drawImageAt (juce::ImageCache::getFromMemory (BinaryData::background_jpg, BinaryData::background_jpgSize), 0,
+                       0);
     }
 
     void resized() override

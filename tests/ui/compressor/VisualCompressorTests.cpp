@@ -112,7 +112,12 @@ TEST_F (VisualCompressorTest, LevelPointsBelowTheCurveSnapOntoIt)
 {
     // Ratio 1: the curve is the diagonal.
     display->updateFromProcessor();
-    struct Case { const char* what; float input, output; bool snaps; };
+    struct Case
+    {
+        const char* what;
+        float input, output;
+        bool snaps;
+    };
     const Case cases[] = {
         { "no speech: both at the floor, the curve's own corner", -80.0f, -80.0f, false },
         { "above the curve stays where measured", -60.0f, -10.0f, false },
@@ -160,7 +165,11 @@ TEST_F (VisualCompressorTest, TrailStartsFullOfCornerPointsAndWraps)
 
 TEST_F (VisualCompressorTest, HandleSitsAboveTheThresholdOnTheCurve)
 {
-    struct Case { float threshold; juce::Rectangle<int> bounds; };
+    struct Case
+    {
+        float threshold;
+        juce::Rectangle<int> bounds;
+    };
     // Ratio 1: the threshold's curve point is the diagonal's.
     for (const auto c : { Case { -80.0f, { -11, 159, 22, 22 } }, Case { -40.0f, { 102, 64, 22, 22 } },
                           Case { 0.0f, { 215, -31, 22, 22 } } })
@@ -179,7 +188,11 @@ TEST_F (VisualCompressorTest, DragSetsWholeDecibelsInsideOneGesture)
     uitest::GestureRecorder recorder (processor);
 
     // Absolute mapping at the display's real width of 226 px.
-    struct Case { int x; float threshold; };
+    struct Case
+    {
+        int x;
+        float threshold;
+    };
     for (const auto c : { Case { 0, -74.0f }, Case { 113, -40.0f }, Case { 150, -26.0f }, Case { 226, -8.0f } })
     {
         uitest::drag (handle(), { 11.0f, 11.0f }, onDisplay (c.x));
@@ -201,7 +214,8 @@ TEST_F (VisualCompressorTest, DragSetsWholeDecibelsInsideOneGesture)
     }
     handle().mouseUp (uitest::mouseEvent (handle(), onDisplay (140)));
     EXPECT_EQ (recorder.changes ("compressor_threshold"), (int) seen.size() - 1);
-    EXPECT_EQ (recorder.order(), (std::vector<std::string> { "begin:compressor_threshold", "end:compressor_threshold" }));
+    EXPECT_EQ (recorder.order(),
+               (std::vector<std::string> { "begin:compressor_threshold", "end:compressor_threshold" }));
 
     // A press without movement: one gesture, no change.
     recorder.clear();
@@ -216,7 +230,11 @@ TEST_F (VisualCompressorTest, GesturesBalanceWhenTheDragIsCutShort)
     enterStaticMode (-40.0f, 2.0f);
     display->updateFromProcessor();
 
-    struct Case { const char* what; std::function<void()> interrupt; };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> interrupt;
+    };
     const Case cases[] = {
         { "module switched off mid-drag", [&] { holder.setEnabled (false); } },
         { "handle hidden mid-drag (automatic mode)", [&] { handle().setVisible (false); } },

@@ -61,7 +61,8 @@ TEST (SpectrumDrawing, FillsAndOutlineDimWithTheModule)
     EXPECT_TRUE (uitest::near (uitest::pixel (enabled, 0, 96), juce::Colour (0xffb4b4b4), 2));
     EXPECT_TRUE (uitest::near (uitest::pixel (disabled, 0, 96), juce::Colour (0xff787878), 2));
     // Black above the spectra, left of the labels.
-    EXPECT_TRUE (uitest::near (uitest::pixel (enabled, 6, 20), juce::Colours::black, 2)); // above the input at 62 Hz (y 31)
+    EXPECT_TRUE (
+        uitest::near (uitest::pixel (enabled, 6, 20), juce::Colours::black, 2)); // above the input at 62 Hz (y 31)
 }
 
 TEST (SpectrumDrawing, PaintWithoutBothSourcesDrawsWhatItHas)

@@ -62,7 +62,8 @@ TEST (SpectrumGeometry, ColumnLevelFollowsTheBandRule)
     };
     const Case cases[] = {
         // 50 Hz sits at bin position 2.135: a flat spectrum gives its own level, tilted by 5.59 dB.
-        { "column 0 at 48 kHz, flat", at48k, 0, std::vector<float> (334, 0.01f), 192.0f - (-40.0f + 5.59f + 85.0f) / 85.0f * 192.0f },
+        { "column 0 at 48 kHz, flat", at48k, 0, std::vector<float> (334, 0.01f),
+          192.0f - (-40.0f + 5.59f + 85.0f) / 85.0f * 192.0f },
         // Column 115 (553.8 .. 603.0 Hz) is wide enough to take the loudest of bins 23 .. 26.
         { "column 115 sees bin 26", at48k, 115, spikeAt (26), (float) (int) level (at48k, 115, 1.0f) },
         { "column 115 ignores bin 27", at48k, 115, spikeAt (27), (float) (int) level (at48k, 115, tiny) },
@@ -71,10 +72,12 @@ TEST (SpectrumGeometry, ColumnLevelFollowsTheBandRule)
         { "column 220 sees bin 241", at48k, 220, spikeAt (241), (float) (int) level (at48k, 220, 1.0f) },
         { "column 220 ignores bin 242", at48k, 220, spikeAt (242), (float) (int) level (at48k, 220, tiny) },
         // At 16 kHz the 334 values end at 2.6 kHz: higher columns take the last one.
-        { "16 kHz beyond the last bin", axisAt (16000.0f), 220, spikeAt (333), (float) (int) level (axisAt (16000.0f), 220, 1.0f) },
+        { "16 kHz beyond the last bin", axisAt (16000.0f), 220, spikeAt (333),
+          (float) (int) level (axisAt (16000.0f), 220, 1.0f) },
     };
     for (const auto& c : cases)
-        EXPECT_NEAR (columnLevel (c.axis, c.x, c.magnitudes.data(), 334, c.axis.numBins()), c.expected, 0.02f) << c.what;
+        EXPECT_NEAR (columnLevel (c.axis, c.x, c.magnitudes.data(), 334, c.axis.numBins()), c.expected, 0.02f)
+            << c.what;
 
     // A whole bin position yields that bin alone: 50 Hz is bin 2 exactly when bins are 25 Hz wide.
     auto whole = axisAt (51250.0f);
@@ -86,7 +89,12 @@ TEST (SpectrumGeometry, ColumnLevelFollowsTheBandRule)
 TEST (SpectrumGeometry, BranchSwitchesWhereTheBandReachesTwoBins)
 {
     // Interpolated levels of a falling spectrum are fractional; the maximum branch truncates.
-    struct Case { float sampleRate; int lastInterpolating; int firstMaximum; };
+    struct Case
+    {
+        float sampleRate;
+        int lastInterpolating;
+        int firstMaximum;
+    };
     for (const auto c : { Case { 48000.0f, 110, 115 }, Case { 16000.0f, 60, 65 } })
     {
         const auto axis = axisAt (c.sampleRate);
@@ -145,9 +153,14 @@ TEST (SpectrumGeometry, OutlineShape)
 
 TEST (SpectrumGeometry, FrequencyLabels)
 {
-    struct Case { int width; float frequency; int x; };
-    for (const auto c : { Case { 228, 100, 12 }, Case { 228, 300, 64 }, Case { 228, 1000, 120 }, Case { 228, 3000, 172 },
-                          Case { 139, 100, 0 }, Case { 100, 100, -5 }, Case { 0, 3000, -20 } })
+    struct Case
+    {
+        int width;
+        float frequency;
+        int x;
+    };
+    for (const auto c : { Case { 228, 100, 12 }, Case { 228, 300, 64 }, Case { 228, 1000, 120 },
+                          Case { 228, 3000, 172 }, Case { 139, 100, 0 }, Case { 100, 100, -5 }, Case { 0, 3000, -20 } })
         EXPECT_EQ (frequencyLabelX (c.frequency, c.width, 50.0f), c.x) << c.width << " px, " << c.frequency << " Hz";
 
     EXPECT_EQ (frequencyLabelText (100.0f), "100Hz");

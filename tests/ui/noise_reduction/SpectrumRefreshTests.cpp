@@ -46,31 +46,51 @@ TEST (SpectrumRefresh, Scenarios)
         const char* what;
         std::function<void (Display&)> before; // state before the refresh under test
         bool repaint;
-        float input, output;                   // first value of each smoothed spectrum afterwards
+        float input, output; // first value of each smoothed spectrum afterwards
         bool inputPathDrawn, outputPathDrawn;
     };
     const Case cases[] = {
         { "first frame on both rings: the input is copied, the output blended into zeros",
-          [] (Display& d) { d.pushInput (1.0f); d.pushOutput (0.5f); }, true, 1.0f, 0.12f * 0.5f, true, true },
-        { "first frame on the output ring only is copied",
-          [] (Display& d) { d.pushOutput (0.5f); }, true, 0.0f, 0.5f, false, true },
+          [] (Display& d) {
+              d.pushInput (1.0f);
+              d.pushOutput (0.5f);
+          },
+          true, 1.0f, 0.12f * 0.5f, true, true },
+        { "first frame on the output ring only is copied", [] (Display& d) { d.pushOutput (0.5f); }, true, 0.0f, 0.5f,
+          false, true },
         { "the input's later first frame is blended",
-          [] (Display& d) { d.pushOutput (0.5f); d.display.refresh(); d.pushInput (1.0f); }, true, 0.12f, 0.5f, true, true },
-        { "empty rings, no reset: nothing to do",
-          [] (Display&) {}, false, 0.0f, 0.0f, false, false },
+          [] (Display& d) {
+              d.pushOutput (0.5f);
+              d.display.refresh();
+              d.pushInput (1.0f);
+          },
+          true, 0.12f, 0.5f, true, true },
+        { "empty rings, no reset: nothing to do", [] (Display&) {}, false, 0.0f, 0.0f, false, false },
         { "reset with empty rings: silence on the bottom edge",
-          [] (Display& d) { d.pushInput (1.0f); d.display.refresh(); d.state.displayResetRequested = true; },
+          [] (Display& d) {
+              d.pushInput (1.0f);
+              d.display.refresh();
+              d.state.displayResetRequested = true;
+          },
           true, 0.0f, 0.0f, true, true },
         { "reset and a frame in one tick: the frame is blended into the zeros",
           [] (Display& d) {
-              d.pushInput (1.0f); d.pushOutput (1.0f); d.display.refresh();
-              d.state.displayResetRequested = true; d.pushInput (0.5f);
-          }, true, 0.12f * 0.5f, 0.0f, true, true },
+              d.pushInput (1.0f);
+              d.pushOutput (1.0f);
+              d.display.refresh();
+              d.state.displayResetRequested = true;
+              d.pushInput (0.5f);
+          },
+          true, 0.12f * 0.5f, 0.0f, true, true },
         { "steady input approaches its level: 1 - 0.88^2 after two blended frames",
           [] (Display& d) {
-              d.pushOutput (0.0f); d.display.refresh();
-              d.pushInput (1.0f); d.display.refresh(); d.pushInput (1.0f);
-          }, true, 1.0f - 0.88f * 0.88f, 0.0f, true, true },
+              d.pushOutput (0.0f);
+              d.display.refresh();
+              d.pushInput (1.0f);
+              d.display.refresh();
+              d.pushInput (1.0f);
+          },
+          true, 1.0f - 0.88f * 0.88f, 0.0f, true, true },
     };
 
     for (const auto& c : cases)

@@ -16,7 +16,8 @@ struct EditorStressTest : EditorFixture
 // action writes them and another thread automates parameters the editor shows.
 TEST_F (EditorStressTest, AudioEditorTimersResetAndAutomationRunTogether)
 {
-    const auto seconds = juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("QUELMIRA_STRESS_SECONDS", "2").getIntValue());
+    const auto seconds =
+        juce::jmax (1, juce::SystemStats::getEnvironmentVariable ("QUELMIRA_STRESS_SECONDS", "2").getIntValue());
     auto editor = openEditor();
     std::atomic<bool> running { true };
 

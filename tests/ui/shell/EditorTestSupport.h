@@ -62,10 +62,7 @@ struct EditorFixture : uitest::ProcessorFixture
         return EditorPtr (editor, Closer { &processor });
     }
 
-    juce::File settingsFile() const
-    {
-        return settingsFolder.getChildFile ("Quelmira2.settings");
-    }
+    juce::File settingsFile() const { return settingsFolder.getChildFile ("Quelmira2.settings"); }
 
     const juce::File settingsFolder { juce::File::createTempFile ("quelmira-settings") };
 };

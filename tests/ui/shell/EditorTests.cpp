@@ -53,7 +53,8 @@ TEST_F (EditorTest, OpensAtItsSizeWithFramesInReadingOrderAndAboutClosed)
     {
         editor->setSize (size.x, size.y);
         const auto expected = EditorLayout::editor (size.x, size.y);
-        const juce::Rectangle<int> frames[] = { expected.noiseReduction, expected.compressor, expected.autoEQ, expected.limiter };
+        const juce::Rectangle<int> frames[] = { expected.noiseReduction, expected.compressor, expected.autoEQ,
+                                                expected.limiter };
         EXPECT_EQ (editor->getHeader().getBounds(), expected.header);
         EXPECT_EQ (editor->getFooter().getBounds(), expected.footer);
         EXPECT_EQ (editor->getOverlay().getBounds(), expected.overlay);
@@ -156,10 +157,11 @@ TEST_F (EditorTest, ResetWritesExactlyTheListedFields)
                                   s.limiterState.inputLoudness.load(), s.limiterState.outputLoudness.load() })
         EXPECT_EQ (loudness, -80.0f);
     EXPECT_TRUE (s.limiterState.newLoudnessValue);
-    for (const bool flag : { s.autoEQState.resetRequested.load(), s.autoEQState.displayResetRequested.load(),
-                             s.noiseReductionState.resetRequested.load(), s.noiseReductionState.displayResetRequested.load(),
-                             s.compressorState.resetRequested.load(), s.compressorState.displayResetRequested.load(),
-                             s.limiterState.resetRequested.load(), s.limiterState.displayResetRequested.load() })
+    for (const bool flag :
+         { s.autoEQState.resetRequested.load(), s.autoEQState.displayResetRequested.load(),
+           s.noiseReductionState.resetRequested.load(), s.noiseReductionState.displayResetRequested.load(),
+           s.compressorState.resetRequested.load(), s.compressorState.displayResetRequested.load(),
+           s.limiterState.resetRequested.load(), s.limiterState.displayResetRequested.load() })
         EXPECT_TRUE (flag);
 
     // Untouched: the speech probability and the loudness ranges, and every parameter.
@@ -221,13 +223,26 @@ void fire (Quelmira2AudioProcessorEditor& editor, Event event)
 
 TEST_F (EditorTest, AboutWindowAndOverlayFollowTheirStateMachine)
 {
-    struct Step { Event event; Expected after; };
-    struct Sequence { const char* name; std::vector<Step> steps; };
+    struct Step
+    {
+        Event event;
+        Expected after;
+    };
+    struct Sequence
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
     const Sequence sequences[] = {
-        { "logo opens, a second press (on the overlay) closes", { { Event::logo, { true, true } }, { Event::logo, { false, false } } } },
-        { "a press on the overlay closes both", { { Event::logo, { true, true } }, { Event::overlay, { false, false } } } },
+        { "logo opens, a second press (on the overlay) closes",
+          { { Event::logo, { true, true } }, { Event::logo, { false, false } } } },
+        { "a press on the overlay closes both",
+          { { Event::logo, { true, true } }, { Event::overlay, { false, false } } } },
         { "Escape closes the window and leaves the veil until it is pressed",
-          { { Event::logo, { true, true } }, { Event::escape, { false, true } }, { Event::overlay, { false, false } }, { Event::logo, { true, true } } } },
+          { { Event::logo, { true, true } },
+            { Event::escape, { false, true } },
+            { Event::overlay, { false, false } },
+            { Event::logo, { true, true } } } },
         { "the close action closes the window and leaves the veil",
           { { Event::logo, { true, true } }, { Event::closeButton, { false, true } } } },
         { "losing the focus to something other than the editor's window keeps it open",
@@ -343,7 +358,8 @@ TEST_F (EditorTest, PicturesOfTheAboutWindowAndTheBypassedEditor)
 
     const auto veiled = uitest::snapshot (*editor);
     EXPECT_TRUE (uitest::near (uitest::pixel (veiled, 300, 300),
-                               juce::Colour (0xff191919).overlaidWith (juce::Colour (OverlayComponent::veilColour)), 40))
+                               juce::Colour (0xff191919).overlaidWith (juce::Colour (OverlayComponent::veilColour)),
+                               40))
         << "the veil greys the editor";
     EXPECT_TRUE (uitest::near (uitest::pixel (veiled, 414 + 100, 120 + 150), juce::Colour (0xff141414)))
         << "the window's own dark background inside its white frame";

@@ -16,8 +16,7 @@ struct ModeCase
 };
 
 const ModeCase modeCases[] = {
-    { "Spectral Correction", "eq_static", "eq_band2_freq",
-      [] (SharedState& s) { ModeActions::freeze (s.autoEQState); },
+    { "Spectral Correction", "eq_static", "eq_band2_freq", [] (SharedState& s) { ModeActions::freeze (s.autoEQState); },
       [] (SharedState& s) { ModeActions::startAutomatic (s.autoEQState); } },
     { "Dynamics Control", "compressor_static", "compressor_threshold",
       [] (SharedState& s) { ModeActions::freeze (s.compressorState); },

@@ -39,14 +39,8 @@ TEST_F (SettingsFooterTest, AppliesAndStoresTheStoredChoiceTreatingUnusableValue
         const char* storedAfter;
     };
     const Case cases[] = {
-        { nullptr, 2, 1.0f, "2" },
-        { "1", 1, 0.8f, "1" },
-        { "3", 3, 1.5f, "3" },
-        { "2", 2, 1.0f, "2" },
-        { "7", 2, 1.0f, "2" },
-        { "-1", 2, 1.0f, "2" },
-        { "0", 2, 1.0f, "2" },
-        { "abc", 2, 1.0f, "2" },
+        { nullptr, 2, 1.0f, "2" }, { "1", 1, 0.8f, "1" },  { "3", 3, 1.5f, "3" }, { "2", 2, 1.0f, "2" },
+        { "7", 2, 1.0f, "2" },     { "-1", 2, 1.0f, "2" }, { "0", 2, 1.0f, "2" }, { "abc", 2, 1.0f, "2" },
     };
 
     for (const auto& c : cases)
@@ -59,7 +53,8 @@ TEST_F (SettingsFooterTest, AppliesAndStoresTheStoredChoiceTreatingUnusableValue
         auto editor = openEditor();
         auto& box = editor->getFooter().getScaleBox();
         EXPECT_EQ (box.getSelectedId(), c.selected);
-        EXPECT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f) << "applied only after the editor is built";
+        EXPECT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 1.0f)
+            << "applied only after the editor is built";
 
         uitest::pump (50);
         EXPECT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), c.scale);
@@ -96,8 +91,13 @@ TEST_F (SettingsFooterTest, AChoiceSetsTheProcessWideScaleAndIsStored)
 
 TEST (UiScaling, MapsStoredValuesAndItemsToFactors)
 {
-    struct Case { int stored, id; float factor; };
-    const Case cases[] = { { 1, 1, 0.8f }, { 2, 2, 1.0f }, { 3, 3, 1.5f }, { 0, 2, 1.0f }, { 4, 2, 1.0f }, { -1, 2, 1.0f }, { 7, 2, 1.0f } };
+    struct Case
+    {
+        int stored, id;
+        float factor;
+    };
+    const Case cases[] = { { 1, 1, 0.8f }, { 2, 2, 1.0f },  { 3, 3, 1.5f }, { 0, 2, 1.0f },
+                           { 4, 2, 1.0f }, { -1, 2, 1.0f }, { 7, 2, 1.0f } };
     for (const auto& c : cases)
     {
         EXPECT_EQ (UiScaling::idFromStored (c.stored), c.id) << c.stored;
