@@ -104,8 +104,12 @@ TEST_F (VisualCompressorTest, DisplayResetStraightensTheCurveInAutomaticModeOnly
     // The tick added its point; the rest of the trail stays.
     EXPECT_EQ (display->trailCount, 64);
     for (size_t i = 0; i < trail.size(); ++i)
+    {
         if ((int) i != display->trailPosition)
+        {
             EXPECT_EQ (display->levelTrail[i], trail[i]) << "trail point " << i;
+        }
+    }
 }
 
 TEST_F (VisualCompressorTest, LevelPointsBelowTheCurveSnapOntoIt)
