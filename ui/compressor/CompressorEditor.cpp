@@ -1,27 +1,7 @@
 #include "ui/compressor/CompressorEditor.h"
 
-#if QUELMIRA_HAS_RESOURCES
-#include <BinaryData.h>
-#endif
-
-namespace
-{
-/** The icon in the three looks of a mode button: grey, cyan under the mouse,
-    white while pressed. The artwork draws in pure black, which is recoloured. */
-void setModeButtonImages (juce::RescaleImageButton& button, const char* svg, int svgSize)
-{
-    const juce::uint32 looks[] = { 0xffb4b4b4, 0xff00ffff, 0xffffffff };
-    std::unique_ptr<juce::Drawable> images[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        images[i] = juce::Drawable::createFromImageData (svg, (size_t) svgSize);
-        if (images[i] == nullptr)
-            return;
-        images[i]->replaceColour (juce::Colours::black, juce::Colour (looks[i]));
-    }
-    button.setDrawableImages (images[0].get(), images[1].get(), images[2].get());
-}
-} // namespace
+#include "ui/shell/ModeActions.h"
+#include "ui/widgets/ModeButtonIcon.h"
 
 CompressorEditor::CompressorEditor (CompressorState* state) : compressorState (state), compressorVisualizer (state)
 {
@@ -37,17 +17,13 @@ CompressorEditor::CompressorEditor (CompressorState* state) : compressorState (s
     ratioKnob.setTooltip ("Set the compressor ratio for the Dynamics Control.");
 
     addAndMakeVisible (freezeButton);
-#if QUELMIRA_HAS_RESOURCES
-    setModeButtonImages (freezeButton, BinaryData::static_mode_svg, BinaryData::static_mode_svgSize);
-#endif
+    setModeButtonIcon (freezeButton, "static_mode_svg");
     freezeButton.setTooltip ("Freeze current Dynamics Control estimate and switch to static mode.");
     freezeButton.buttonLookAndFeel.inset = 7.0f;
     freezeButton.onClick = [this] { setStaticMode (true); };
 
     addAndMakeVisible (automaticButton);
-#if QUELMIRA_HAS_RESOURCES
-    setModeButtonImages (automaticButton, BinaryData::automatic_mode_svg, BinaryData::automatic_mode_svgSize);
-#endif
+    setModeButtonIcon (automaticButton, "automatic_mode_svg");
     automaticButton.setTooltip ("Start automatic adaptation of Dynamics Control.");
     automaticButton.buttonLookAndFeel.inset = 9.0f;
     automaticButton.onClick = [this] { setStaticMode (false); };
@@ -71,12 +47,10 @@ void CompressorEditor::setStaticMode (bool on)
 {
     // Switching static on makes the compressor copy its current estimate into
     // the threshold and ratio parameters (its parameter listener does that).
-    if (auto* parameter = compressorState->parameters->getParameter ("compressor_static"))
-    {
-        const float value = on ? 1.0f : 0.0f;
-        parameter->setValue (value);
-        parameter->sendValueChangedMessageToListeners (value);
-    }
+    if (on)
+        ModeActions::freeze (*compressorState);
+    else
+        ModeActions::startAutomatic (*compressorState);
 }
 
 void CompressorEditor::updateMode()

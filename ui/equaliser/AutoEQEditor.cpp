@@ -1,33 +1,11 @@
 #include "ui/equaliser/AutoEQEditor.h"
 
 #include "ui/shell/ModeActions.h"
-
-#if QUELMIRA_HAS_RESOURCES
-#include "BinaryData.h"
-#endif
+#include "ui/widgets/ModeButtonIcon.h"
 
 namespace
 {
 constexpr int tickMilliseconds = 80;
-
-/** Three colourings of a black icon (normal, mouse over, pressed) installed on a
-    button; a missing or unreadable icon leaves the button without images. */
-void setRecolouredIcon (juce::RescaleImageButton& button, const void* data, size_t size)
-{
-    if (data == nullptr || size == 0)
-        return;
-
-    std::unique_ptr<juce::Drawable> normal, over, down;
-    for (auto [drawable, colour] :
-         { std::pair { &normal, 0xffb4b4b4u }, std::pair { &over, 0xff00ffffu }, std::pair { &down, 0xffffffffu } })
-    {
-        *drawable = juce::Drawable::createFromImageData (data, size);
-        if (*drawable == nullptr)
-            return;
-        (*drawable)->replaceColour (juce::Colour (0xff000000), juce::Colour (colour));
-    }
-    button.setDrawableImages (normal.get(), over.get(), down.get());
-}
 } // namespace
 
 AutoEQEditor::AutoEQEditor (AutoEQState& state) : visualizer (state), eqState (state)
@@ -46,17 +24,13 @@ AutoEQEditor::AutoEQEditor (AutoEQState& state) : visualizer (state), eqState (s
     makeUpKnob.setTooltip ("Set the amount of Make-Up gain to compensate Spectral Correction.");
 
     addAndMakeVisible (freezeButton);
-#if QUELMIRA_HAS_RESOURCES
-    setRecolouredIcon (freezeButton, BinaryData::static_mode_svg, (size_t) BinaryData::static_mode_svgSize);
-#endif
+    setModeButtonIcon (freezeButton, "static_mode_svg");
     freezeButton.setTooltip ("Freeze current Spectral Correction estimate and switch to static mode.");
     freezeButton.buttonLookAndFeel.inset = 7.0f;
     freezeButton.onClick = [this] { setStaticMode (true); };
 
     addAndMakeVisible (automaticButton);
-#if QUELMIRA_HAS_RESOURCES
-    setRecolouredIcon (automaticButton, BinaryData::automatic_mode_svg, (size_t) BinaryData::automatic_mode_svgSize);
-#endif
+    setModeButtonIcon (automaticButton, "automatic_mode_svg");
     automaticButton.setTooltip ("Start automatic adaptation of Spectral Correction.");
     automaticButton.buttonLookAndFeel.inset = 9.0f;
     automaticButton.onClick = [this] { setStaticMode (false); };

@@ -3,38 +3,11 @@
 #include "ui/shell/ModeActions.h"
 
 #include "ui/loudness_boost/LimiterEditorLayout.h"
-
-#if QUELMIRA_HAS_RESOURCES
-#include "BinaryData.h"
-#endif
+#include "ui/widgets/ModeButtonIcon.h"
 
 namespace
 {
 const juce::Colour captionColour { 0xffcccccc };
-
-/** Normal, mouse-over and pressed colourings of a black icon. */
-void setIconImages (juce::RescaleImageButton& button, const char* resourceName)
-{
-    int size = 0;
-    const char* data = nullptr;
-#if QUELMIRA_HAS_RESOURCES
-    data = BinaryData::getNamedResource (resourceName, size);
-#endif
-    if (data == nullptr)
-        return; // a build without the icon shows an empty button rather than failing
-
-    auto colouredIcon = [&] (juce::Colour colour) {
-        auto drawable = juce::Drawable::createFromImageData (data, (size_t) size);
-        if (drawable != nullptr)
-            drawable->replaceColour (juce::Colours::black, colour);
-        return drawable;
-    };
-    const auto normal = colouredIcon (juce::Colour (0xffb4b4b4));
-    const auto over = colouredIcon (juce::Colour (0xff00ffff));
-    const auto down = colouredIcon (juce::Colour (0xffffffff));
-    if (normal != nullptr && over != nullptr && down != nullptr)
-        button.setDrawableImages (normal.get(), over.get(), down.get());
-}
 } // namespace
 
 LimiterEditor::LimiterEditor (LimiterState* state) : visualizer (state), limiterState (state)
@@ -53,13 +26,13 @@ LimiterEditor::LimiterEditor (LimiterState* state) : visualizer (state), limiter
     gainKnob.setTooltip ("Set the amount of gain correction to achieve the target loudness.");
 
     addAndMakeVisible (freezeButton);
-    setIconImages (freezeButton, "static_mode_svg");
+    setModeButtonIcon (freezeButton, "static_mode_svg");
     freezeButton.setTooltip ("Freeze current gain estimate and switch to static mode.");
     freezeButton.buttonLookAndFeel.inset = 7.0f;
     freezeButton.onClick = [this] { selectStaticMode (true); };
 
     addAndMakeVisible (automaticButton);
-    setIconImages (automaticButton, "automatic_mode_svg");
+    setModeButtonIcon (automaticButton, "automatic_mode_svg");
     automaticButton.setTooltip ("Start automatic gain adaptation.");
     automaticButton.buttonLookAndFeel.inset = 9.0f;
     automaticButton.onClick = [this] { selectStaticMode (false); };
