@@ -23,32 +23,19 @@ import numpy as np
 
 from quelmira_tools import REPO
 from quelmira_tools.nn_reference.golden import generate, power_of_two_scale
+from quelmira_tools.weights import catalogue
 
 OUT = os.path.join(REPO, "tests", "models", "golden", "autoeq_networks.txt")
 SIDE_INPUTS = np.array([0.5174794, 0.30501002, 0.775424, 0.54996735], dtype=np.float32)
 
-# (name, shape, fan-in); biases have fan-in 0.
-CURVE_TENSORS = [
-    ("encoderConv1.weights", (8, 1, 3), 3), ("encoderConv1.bias", (8,), 0),
-    ("encoderConv2.weights", (16, 8, 3), 24), ("encoderConv2.bias", (16,), 0),
-    ("encoderConv3.weights", (24, 16, 3), 48), ("encoderConv3.bias", (24,), 0),
-    ("encoderConv4.weights", (4, 24), 24), ("encoderConv4.bias", (4,), 0),
-    ("bottleneckDense.weights", (128, 256), 256), ("bottleneckDense.bias", (128,), 0),
-    ("decoderConv1.weights", (64, 8, 3), 24), ("decoderConv1.bias", (64,), 0),
-    ("decoderConv2.weights", (32, 64, 3), 192), ("decoderConv2.bias", (32,), 0),
-    ("decoderConv3.weights", (24, 32, 3), 96), ("decoderConv3.bias", (24,), 0),
-    ("decoderConv4.weights", (16, 24, 3), 72), ("decoderConv4.bias", (16,), 0),
-    ("decoderConv5.weights", (1, 16), 16), ("decoderConv5.bias", (1,), 0),
-]
-for gru, inputs in (("gru1", 132), ("gru2", 256), ("gru3", 256)):
-    CURVE_TENSORS += [(gru + ".inputWeights", (768, inputs), inputs), (gru + ".recurrentWeights", (768, 256), 256),
-                      (gru + ".inputBias", (768,), 0), (gru + ".recurrentBias", (768,), 0)]
 
-BAND_TENSORS = [
-    ("inputConv.weights", (256, 128), 128), ("inputConv.bias", (256,), 0),
-    ("hiddenConv.weights", (256, 256), 256), ("hiddenConv.bias", (256,), 0),
-    ("outputConv.weights", (9, 256), 256), ("outputConv.bias", (9,), 0),
-]
+def with_fan_in(tensors):
+    """(name, shape, fan-in) of each catalogue entry; biases have fan-in 0."""
+    return [(t["name"], tuple(t["shape"]), t["fan"][0] if "fan" in t else 0) for t in tensors]
+
+
+CURVE_TENSORS = with_fan_in(catalogue.autoeq_curve_network())
+BAND_TENSORS = with_fan_in(catalogue.autoeq_band_network())
 
 
 def make_weights(tensors, first_seed):

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes tests/models/golden/mirror_parity.txt: what the PyTorch training mirrors compute with known weights.
 
-The weights are not stored: tensor i of a network's loading order (as its manifest in models/weights lists it)
+The weights are not stored: tensor i of a network's loading order (as weights/catalogue.py lists it)
 is drawn by the generator of nn_reference/golden.py with seed SEED_BASE[network] + i and a power-of-two
 scale near 1 / sqrt(fan-in) (0.25 for biases), which the C++ test reproduces bit for bit. The file holds the
 inputs and the mirrors' outputs, run over whole sequences from zero state; the C++ test runs the networks frame
@@ -12,7 +12,6 @@ by frame after construction and must agree within 1e-4.
 Format, whitespace-separated: "network <name> <frames>", then "data <key> <count> <values...>" lines.
 """
 
-import json
 import os
 
 import numpy as np
@@ -22,16 +21,12 @@ from quelmira_tools import REPO
 from quelmira_tools import features as feat
 from quelmira_tools.networks import mirrors
 from quelmira_tools.nn_reference.golden import generate, power_of_two_scale
+from quelmira_tools.weights import catalogue
 
 OUT = os.path.join(REPO, "tests", "models", "golden", "mirror_parity.txt")
 SEED_BASE = {"vad_network": 5000, "noise_reduction_network": 6000, "autoeq_curve_network": 7000,
              "autoeq_band_network": 8000}
 FRAMES = {"vad_network": 140, "noise_reduction_network": 12, "autoeq_curve_network": 4}
-
-
-def manifest_tensors(network):
-    with open(os.path.join(mirrors.REPO, "models", "weights", network + ".json")) as f:
-        return json.load(f)["tensors"]
 
 
 def fan_in(shape):
@@ -40,10 +35,10 @@ def fan_in(shape):
 
 def weights(network):
     out = []
-    for i, t in enumerate(manifest_tensors(network)):
+    for i, t in enumerate(catalogue.lookup(network)[1]):
         fan = fan_in(t["shape"])
         scale = power_of_two_scale(fan) if fan else 0.25
-        out.append(generate(SEED_BASE[network] + i, t["values"], scale))
+        out.append(generate(SEED_BASE[network] + i, int(np.prod(t["shape"])), scale))
     return out
 
 

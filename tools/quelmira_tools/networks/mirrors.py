@@ -175,13 +175,6 @@ MIRRORS = {"vad_network": VADMirror, "noise_reduction_network": NoiseReductionMi
            "autoeq_curve_network": AutoEQCurveMirror, "autoeq_band_network": AutoEQBandMirror}
 
 
-def _catalogue_entry(network):
-    for name, symbol, tensors, expected in catalogue.NETWORKS:
-        if name == network:
-            return symbol, tensors(), expected
-    raise KeyError(network)
-
-
 def git_commit():
     try:
         return subprocess.run(["git", "-C", REPO, "rev-parse", "HEAD"], capture_output=True, text=True,
@@ -192,7 +185,7 @@ def git_commit():
 
 def export_weights(model, output_dir, status, provenance):
     """Writes <network>.f32 and <network>.json. provenance: extra manifest fields (data, seed, figures...)."""
-    symbol, entries, expected = _catalogue_entry(model.network)
+    symbol, entries, expected = catalogue.lookup(model.network)
     tensors = model.export_tensors()
     if len(tensors) != len(entries):
         raise ValueError("%s: %d tensors, catalogue has %d" % (model.network, len(tensors), len(entries)))
@@ -217,7 +210,7 @@ def export_weights(model, output_dir, status, provenance):
 
 def import_weights(model, weight_dir):
     """Loads <network>.f32 into the mirror (warm start from the committed weights)."""
-    _, entries, _ = _catalogue_entry(model.network)
+    _, entries, _ = catalogue.lookup(model.network)
     data = np.fromfile(os.path.join(weight_dir, model.network + ".f32"), dtype="<f4")
     tensors, i = [], 0
     for e in entries:

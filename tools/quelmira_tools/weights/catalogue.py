@@ -91,3 +91,11 @@ NETWORKS = [
     ("vad_network", "vadNetwork", vad_network, (50, 10605)),
     ("noise_reduction_network", "noiseReductionNetwork", noise_reduction_network, (424, 2086880)),
 ]
+
+
+def lookup(network):
+    """(C++ accessor prefix, tensors, expected (tensors, values)) of a network by its file name."""
+    for name, symbol, tensors, expected in NETWORKS:
+        if name == network:
+            return symbol, tensors(), expected
+    raise KeyError(network)
