@@ -15,7 +15,8 @@ Steps, each skipped when its output already exists in the cache:
    lies at least CLEAN_SNR_DB below their active level are marked "clean" (usable as targets); the rest stay
    usable as voice-activity positives and babble.
 5. Synthetic speech with espeak-ng and flite, capped at a fifth of the real speech.
-6. Split train/validation by speaker group (package + voice/language folder) and noise by recording, seeded.
+6. Split train/validation by speaker group (package + voice/language folder) and noise by recording, seeded;
+   the sources in TRAIN_ONLY_SOURCES are training data outside that split.
 7. Write <cache>/manifest.json and tools/quelmira_tools/corpus/CREDITS.md (every source used, with its licence).
 
 The cache lives outside the repository (default ~/.cache/quelmira2-corpus).
@@ -79,6 +80,16 @@ SOURCES = [
     ("asterisk-core-sounds-en-g722", "eval-speech", r"\.g722$", r"sounds/([^/]+)/", "g722"),
     ("asterisk-core-sounds-fr-g722", "eval-speech", r"\.g722$", r"sounds/([^/]+)/", "g722"),
 ]
+# Sources added after the speaker and noise split was fixed: always training data and left out of the seeded
+# split, so adding them leaves every earlier validation and evaluation set as it was.
+TRAIN_ONLY_SOURCES = [
+    ("lmms-common", "noise", r"/samples/(beats|drums|effects|latin)/.*\.ogg$|/samples/misc/(?!breath)[^/]+\.ogg$",
+     None, None),
+    ("lmms-common", "music", r"/samples/(bassloops|basses|instruments|stringsnpads)/.*\.ogg$", None, None),
+    ("extremetuxracer-data", "noise", r"/etr/sounds/.*\.wav$", None, None),
+    ("extremetuxracer-data", "music", r"/etr/music/.*\.ogg$", None, None),
+    ("xmoto-data", "music", r"/Musics/.*\.ogg$", None, None),
+]
 # Where debian/copyright names files by their upstream tarball rather than their installed path.
 LICENCE_PATHS = {
     "asterisk-core-sounds-it-g722": "it-{name}",  # the Italian prompts: "Files: it-*"
@@ -91,6 +102,9 @@ LEFT_OUT = {
     "fillets-ng-data-nl": "game dialogue under GPL-2 only (no later-version clause): unclear for GPL-3 weights",
     "hedgewars-data": "voices covered by GFDL-1.3 (and CC-BY-SA-3.0 for some sounds): unclear for GPL-3 weights",
     "megaglest-data": "evaluation-only source, not fetched by default (240 MB); asterisk en/fr serve instead",
+    "minetest-data": "water, fire and footstep sounds under CC-BY-SA-3.0: unclear for GPL-3 weights",
+    "wesnoth-1.16-data": "ambient sounds, but debian/copyright is not machine-readable",
+    "warzone2100-data": "sounds packed in archives, mostly spoken prompts",
     "flightgear-data-base": "evaluation-only source, not fetched by default (1.3 GB)",
 }
 
@@ -110,6 +124,7 @@ def fetch(cache, package):
     if not glob.glob(os.path.join(debs, package + "_*.deb")):
         run(["apt-get", "download", package], cwd=debs)
     deb = sorted(glob.glob(os.path.join(debs, package + "_*.deb")))[-1]
+    os.makedirs(os.path.dirname(target), exist_ok=True)  # dpkg-deb -x creates only the last directory
     run(["dpkg-deb", "-x", deb, target + ".part"])
     os.rename(target + ".part", target)
     return target
@@ -250,6 +265,34 @@ def group_of(package, regex, relpath):
     return package
 
 
+def assign_splits(files, rng):
+    """Sets each file's "split": speech by speaker group and noise, music and rooms by recording, a seeded share
+    of each role to validation; evaluation-only sources to "eval"; TRAIN_ONLY_SOURCES to "train", outside the
+    shuffle and the shares, so that adding them moves nothing else."""
+    split_files = [f for f in files if not f.get("train_only")]
+    units = sorted({f["group"] if f["role"] == "speech" else f["path"] for f in split_files
+                    if not f["role"].startswith("eval")})
+    rng.shuffle(units)
+    seconds = {}
+    for f in files:
+        unit = f["group"] if f["role"] == "speech" else f["path"]
+        seconds[unit] = seconds.get(unit, 0.0) + f["seconds"]
+    validation, taken, role_total = set(), {}, {}
+    for f in split_files:
+        role_total[f["role"]] = role_total.get(f["role"], 0.0) + f["seconds"]
+    for unit in units:
+        role = next(f["role"] for f in split_files if (f["group"] if f["role"] == "speech" else f["path"]) == unit)
+        # festvox-ru is one speaker and a large share: keep it for training.
+        if unit.startswith("festvox-ru"):
+            continue
+        if taken.get(role, 0.0) + seconds[unit] <= VALIDATION_SHARE * role_total[role] * 1.3:
+            validation.add(unit)
+            taken[role] = taken.get(role, 0.0) + seconds[unit]
+    for f in files:
+        unit = f["group"] if f["role"] == "speech" else f["path"]
+        f["split"] = "eval" if f["role"].startswith("eval") else ("validation" if unit in validation else "train")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cache-dir", default=os.path.expanduser("~/.cache/quelmira2-corpus"))
@@ -263,7 +306,8 @@ def main():
     rng = random.Random(args.seed)
 
     files, credits, rejected = [], {}, {}
-    for package, role, pattern, group_regex, hint in SOURCES:
+    train_only = {s[:3] for s in TRAIN_ONLY_SOURCES}
+    for package, role, pattern, group_regex, hint in SOURCES + TRAIN_ONLY_SOURCES:
         root = fetch(cache, package)
         paragraphs, texts = parse_copyright(os.path.join(root, "usr/share/doc", package, "copyright"))
         if paragraphs is None and not role.startswith("eval"):
@@ -284,6 +328,8 @@ def main():
                 out = os.path.join(cache, "audio", package, digest + ".npy")
                 files.append({"package": package, "role": role, "source": rel, "licence": licence,
                               "group": group_of(package, group_regex, rel), "path": out, "hint": hint})
+                if (package, role, pattern) in train_only:
+                    files[-1]["train_only"] = True
                 credits.setdefault((package, role), set()).add(licence)
     print("selected %d files; decoding with %d jobs" % (len(files), args.jobs), flush=True)
 
@@ -328,31 +374,11 @@ def main():
         entry.update(s)
         files.append(entry)
 
-    # Split by speaker group (speech) and by recording (noise, music, rooms).
-    units = sorted({f["group"] if f["role"] == "speech" else f["path"] for f in files
-                    if not f["role"].startswith("eval")})
-    rng.shuffle(units)
-    seconds = {}
-    for f in files:
-        unit = f["group"] if f["role"] == "speech" else f["path"]
-        seconds[unit] = seconds.get(unit, 0.0) + f["seconds"]
-    validation, taken, role_total = set(), {}, {}
-    for f in files:
-        role_total[f["role"]] = role_total.get(f["role"], 0.0) + f["seconds"]
-    for unit in units:
-        role = next(f["role"] for f in files if (f["group"] if f["role"] == "speech" else f["path"]) == unit)
-        # festvox-ru is one speaker and a large share: keep it for training.
-        if unit.startswith("festvox-ru"):
-            continue
-        if taken.get(role, 0.0) + seconds[unit] <= VALIDATION_SHARE * role_total[role] * 1.3:
-            validation.add(unit)
-            taken[role] = taken.get(role, 0.0) + seconds[unit]
-    for f in files:
-        unit = f["group"] if f["role"] == "speech" else f["path"]
-        f["split"] = "eval" if f["role"].startswith("eval") else ("validation" if unit in validation else "train")
+    assign_splits(files, rng)
 
     manifest = {"seed": args.seed, "rate": RATE, "clean_snr_db": CLEAN_SNR_DB,
-                "packages": {p: package_version(cache, p) for p in sorted({s[0] for s in SOURCES})},
+                "packages": {p: package_version(cache, p)
+                             for p in sorted({s[0] for s in SOURCES + TRAIN_ONLY_SOURCES})},
                 "rejected": {k: sorted(v) for k, v in rejected.items()},
                 "files": files}
     with open(os.path.join(cache, "manifest.json"), "w") as f:
@@ -393,8 +419,8 @@ def write_credits(path, manifest, credits):
     lines.append("| espeak-ng, flite | installed | synthetic speech | %.1f | generated text, "
                  "voices GPL-3+ (espeak-ng) and BSD-like (flite) |"
                  % sum(m for (p, _), m in minutes.items() if p in ("espeak-ng", "flite")))
-    lines += ["", "Synthetic noise, hum, fan, clicks, keyboard, babble, music and room responses are generated by",
-              "tools/quelmira_tools/corpus/noise.py.", "", "## Reviewed and left out", ""]
+    lines += ["", "Synthetic noise, hum, fan, clicks, keyboard, babble, rain, wind, traffic, engines, music and room",
+              "responses are generated by tools/quelmira_tools/corpus/noise.py.", "", "## Reviewed and left out", ""]
     for package, why in sorted(LEFT_OUT.items()):
         lines.append("- %s: %s" % (package, why))
     for package, why in sorted(manifest["rejected"].items()):

@@ -105,6 +105,15 @@ def level_db(x):
     return 10 * np.log10(np.mean(x.astype(np.float64) ** 2) + 1e-20)
 
 
+# Noise kinds a mixture draws when none is asked for, with their shares ("real": a corpus recording).
+NOISE_MIX = (("real", 0.3), ("coloured", 0.15), ("hum", 0.1), ("fan", 0.1), ("clicks", 0.08), ("keyboard", 0.1),
+             ("babble", 0.1), ("music", 0.07))
+# A wider mix with the later synthetic generators: weather, traffic, engines, level-modulated noise.
+WIDE_NOISE_MIX = (("real", 0.22), ("coloured", 0.1), ("hum", 0.06), ("fan", 0.07), ("clicks", 0.05),
+                  ("keyboard", 0.07), ("babble", 0.1), ("music", 0.07), ("rain", 0.06), ("wind", 0.06),
+                  ("traffic", 0.05), ("engine", 0.05), ("modulated", 0.04))
+
+
 class MixtureMaker:
     """Draws mixtures of a fixed length. kinds: speech+noise, noise, music, silence, clean.
 
@@ -112,10 +121,15 @@ class MixtureMaker:
     track differ by that gain only and the track's SNR holds for each of them (otherwise clips keep their
     recorded levels, which differ by 20 dB and more between sources).
     band_limit: the share of clips low-passed at a random cutoff of 3.4 to 7 kHz, as telephone, codec and
-    low-rate recordings are; few training clips are band-limited, but validation speakers are."""
+    low-rate recordings are; few training clips are band-limited, but validation speakers are.
+    noise_mix: the noise kinds drawn when none is asked for, with their shares (NOISE_MIX or WIDE_NOISE_MIX)."""
 
-    def __init__(self, corpus, seconds=4.0, seed=0, babble_pool=None, level_clips=False, band_limit=0.0):
+    def __init__(self, corpus, seconds=4.0, seed=0, babble_pool=None, level_clips=False, band_limit=0.0,
+                 noise_mix=NOISE_MIX):
         self.corpus = corpus
+        self.noise_mix = noise_mix
+        # a dozen cached segments per synthetic kind
+        self.noise_cache_size = max(120, 12 * len(noise_mix))
         self.level_clips = level_clips
         self.band_limit = band_limit
         self.n = int(seconds * RATE)
@@ -161,8 +175,7 @@ class MixtureMaker:
 
     def noise_clip(self, kind=None):
         rng = self.rng
-        kind = kind or rng.choice(["real", "real", "coloured", "hum", "fan", "clicks", "keyboard", "babble",
-                                   "music"], p=[0.2, 0.1, 0.15, 0.1, 0.1, 0.08, 0.1, 0.1, 0.07])
+        kind = kind or rng.choice([k for k, _ in self.noise_mix], p=[share for _, share in self.noise_mix])
         if kind == "real" and self.corpus.noise:
             entry = self.corpus.noise[rng.integers(len(self.corpus.noise))]
             x = np.asarray(self.corpus.load(entry), np.float32) / 32768.0
@@ -202,7 +215,7 @@ class MixtureMaker:
             else:
                 x = synth.GENERATORS[kind](rng, length)
             self.noise_cache.append((kind, x))
-            if len(self.noise_cache) > 120:
+            if len(self.noise_cache) > self.noise_cache_size:
                 self.noise_cache.pop(int(rng.integers(len(self.noise_cache))))
         else:
             x = pool[rng.integers(len(pool))][1]
@@ -215,8 +228,10 @@ class MixtureMaker:
 
     # ---------------------------------------------------------------- mixtures
 
-    def draw(self, kind=None, snr_db=None, noise_kind=None):
-        """Returns (mixture, labels, info); the mixture is float32 mono at 48 kHz, labels one per frame."""
+    def draw(self, kind=None, snr_db=None, noise_kind=None, reverb=0.25, second_noise=0.25):
+        """Returns (mixture, labels, info); the mixture is float32 mono at 48 kHz, labels one per frame.
+        reverb: the share of speech tracks put in a synthetic room (the clean track keeps the room);
+        second_noise: the share of noisy speech with a second, quieter noise of another kind added."""
         rng = self.rng
         self.clips, self.noise_kinds = [], []
         kind = kind or rng.choice(["speech+noise", "noise", "music", "silence", "clean"],
@@ -226,13 +241,13 @@ class MixtureMaker:
         mask = np.zeros(self.n, bool)
         if kind in ("speech+noise", "clean"):
             speech, mask, active_db = self.speech_track()
-            if rng.random() < 0.25:
+            if rng.random() < reverb:
                 speech = self.reverberate(speech)
             speech *= np.float32(10 ** ((level - active_db) / 20))
         if kind == "speech+noise":
             snr = snr_db if snr_db is not None else rng.choice([rng.uniform(-5, 30), rng.uniform(0, 20)])
             noise = self.noise_clip(noise_kind)
-            if noise_kind is None and rng.random() < 0.25:
+            if noise_kind is None and rng.random() < second_noise:
                 noise = noise + self.noise_clip() * np.float32(10 ** (rng.uniform(-15, 0) / 20))
             noise *= np.float32(10 ** ((level - snr - level_db(noise)) / 20))
         elif kind == "noise":

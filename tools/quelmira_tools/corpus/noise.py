@@ -1,4 +1,5 @@
-"""Synthetic noise, music and room responses for training mixtures, all at 48 kHz, float32, from a numpy Generator.
+"""Synthetic noise (coloured, hum, fan, clicks, keyboard, babble, rain, wind, traffic, engines, modulated), music and
+room responses for training mixtures, all at 48 kHz, float32, from a numpy Generator.
 
 Each generator returns a mono signal of the requested length with an RMS of about 0.1; the mixer sets levels.
 """
@@ -148,4 +149,70 @@ def room_response(rng):
     return (h / np.sqrt(np.sum(h ** 2))).astype(np.float32)
 
 
-GENERATORS = {"coloured": coloured, "hum": hum, "fan": fan, "clicks": clicks, "keyboard": keyboard, "music": music}
+def _smooth_random(rng, n, rate_hz, depth):
+    """Slow random curve around 1: interpolated random points rate_hz apart, spread of +-depth (ratio in dB/20)."""
+    points = max(2, int(n / RATE * rate_hz) + 2)
+    values = rng.uniform(-depth, depth, points)
+    return 10 ** (np.interp(np.arange(n), np.linspace(0, n, points), values) / 20)
+
+
+def rain(rng, n):
+    """Rain on a surface: many short decaying drops at random times over a hissing bed."""
+    bed = signal.lfilter(*signal.butter(1, rng.uniform(2000, 8000) / (RATE / 2), "high"), rng.standard_normal(n))
+    x = bed * rng.uniform(0.05, 0.4)
+    count = int(rng.uniform(200, 3000) * n / RATE)
+    impulses = np.zeros(n)
+    impulses[rng.integers(0, n, count)] = rng.standard_normal(count) * rng.uniform(0.2, 1.0, count)
+    drop = np.exp(-np.arange(int(0.004 * RATE)) / (rng.uniform(0.0003, 0.0015) * RATE))
+    drops = signal.fftconvolve(impulses, drop)[:n]
+    b, a = signal.butter(2, [rng.uniform(300, 1500) / (RATE / 2), rng.uniform(6000, 16000) / (RATE / 2)], "band")
+    return _normalise(x + signal.lfilter(b, a, drops))
+
+
+def wind(rng, n):
+    """Wind: low-passed noise whose level and brightness follow slow gusts."""
+    gust = _smooth_random(rng, n, rng.uniform(0.3, 2.0), rng.uniform(4, 15))
+    low = signal.lfilter(*signal.butter(2, rng.uniform(150, 600) / (RATE / 2)), rng.standard_normal(n))
+    high = signal.lfilter(*signal.butter(2, rng.uniform(800, 3000) / (RATE / 2)), rng.standard_normal(n))
+    return _normalise(low * gust + 0.3 * high * gust ** 2)
+
+
+def traffic(rng, n):
+    """Road traffic: brown rumble with passing vehicles (swelling broadband noise and engine tones)."""
+    rumble = signal.lfilter([1.0], [1.0, -0.995], rng.standard_normal(n))
+    rumble = signal.lfilter(*signal.butter(2, 20 / (RATE / 2), "high"), rumble)
+    x = _normalise(rumble)
+    t = np.arange(n) / RATE
+    for _ in range(int(rng.uniform(1, 5) * n / RATE / 4) + 1):
+        centre, width = rng.uniform(0, n / RATE), rng.uniform(0.8, 4.0)
+        env = np.exp(-0.5 * ((t - centre) / (width / 2.5)) ** 2)
+        hiss = signal.lfilter(*signal.butter(2, rng.uniform(1000, 5000) / (RATE / 2)), rng.standard_normal(n))
+        f0 = rng.uniform(25, 90) * (1 + 0.05 * np.tanh((t - centre) / width))  # a small Doppler shift
+        tone = np.sin(2 * np.pi * np.cumsum(f0) / RATE) + 0.5 * np.sin(4 * np.pi * np.cumsum(f0) / RATE)
+        x = x + env * (0.1 * _normalise(hiss) * rng.uniform(1, 4) + 0.02 * tone * rng.uniform(0, 3))
+    return _normalise(x)
+
+
+def engine(rng, n):
+    """Engine or machinery: a firing rate with harmonics whose speed drifts, over mechanical noise."""
+    rate = rng.uniform(20, 120) * _smooth_random(rng, n, rng.uniform(0.1, 1.0), rng.uniform(0.5, 3))
+    phase = 2 * np.pi * np.cumsum(rate) / RATE
+    x = np.zeros(n)
+    for h in range(1, int(rng.integers(6, 30))):
+        x += rng.uniform(0.1, 1.0) / h ** rng.uniform(0.5, 1.2) * np.sin(h * phase + rng.uniform(0, 6.3))
+    noise = signal.lfilter(*signal.butter(2, rng.uniform(500, 4000) / (RATE / 2)), rng.standard_normal(n))
+    x = _normalise(x) + rng.uniform(0.02, 0.1) * _normalise(noise) * (1 + 0.5 * np.sin(phase))
+    return _normalise(x)
+
+
+def modulated(rng, n):
+    """Broadband noise of random colour whose level changes at speech-like rates (0.5-6 Hz)."""
+    slope = rng.uniform(-1.5, 0.5)
+    spectrum = rng.standard_normal(n // 2 + 1) + 1j * rng.standard_normal(n // 2 + 1)
+    f = np.maximum(np.fft.rfftfreq(n, 1 / RATE), 20.0)
+    x = np.fft.irfft(spectrum * f ** (slope / 2), n)
+    return _normalise(x * _smooth_random(rng, n, rng.uniform(0.5, 6), rng.uniform(3, 12)))
+
+
+GENERATORS = {"coloured": coloured, "hum": hum, "fan": fan, "clicks": clicks, "keyboard": keyboard, "music": music,
+              "rain": rain, "wind": wind, "traffic": traffic, "engine": engine, "modulated": modulated}

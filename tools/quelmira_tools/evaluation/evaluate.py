@@ -4,7 +4,8 @@
     PYTHONPATH=tools /usr/bin/python3 -m quelmira_tools.evaluation.evaluate [--build-dir build-train] [--per-snr 6] [--out-dir DIR]
 
 1. Mixtures of 10 s from the evaluation-only speakers (never used in training or validation) with noise from the
-   validation noise recordings and the synthetic generators, at input SNRs 0, 5, 10 and 20 dB (seeded).
+   validation noise recordings and the synthetic generators, at input SNRs 0, 5, 10 and 20 dB (seeded), and the
+   clean speech of the 20 dB mixtures alone.
 2. Each mixture is rendered through the VST3 bundle by the console host (latency compensated) and through the
    baselines: RNNoise (npm @echogarden/rnnoise-wasm under Node), ffmpeg afftdn with its noise floor set to the
    mixture's measured noise level, and the speexdsp preprocessor (evaluation/speex_denoise.c).
@@ -51,6 +52,8 @@ def setup_tools(cache):
 # VST3 parameter IDs (quelmira-host info): compression, equaliser and loudness-boost switches. Turning them off
 # scores the noise reduction alone, comparable with the single-purpose baselines.
 OTHER_STAGES_OFF = ["--set", "1708442984=0", "--set", "2144195246=0", "--set", "1306681258=0"]
+# The noise reduction amount at its strongest (50 dB).
+STRONGEST = ["--set", "856177550=50"]
 
 
 def render_plugin(host, bundle, noisy_path, out_path, extra=()):
@@ -107,20 +110,22 @@ def vad_scores(items, extra, weight_dir):
 
 
 def write_report(out_dir, rows, vad, args, manifest_status):
-    methods = ["noisy", "quelmira2", "quelmira2-chain", "rnnoise", "speexdsp", "afftdn"]
+    methods = ["noisy", "quelmira2", "quelmira2-strongest", "quelmira2-chain", "rnnoise", "speexdsp", "afftdn"]
     keys = [("si_sdr", "SI-SDR dB"), ("seg_snr", "segSNR dB"), ("lsd", "LSD dB"), ("stoi", "STOI"),
             ("residual_db", "residual dBFS"), ("noise_drop_db", "noise drop dB")]
     lines = ["# Evaluation", "",
              "Mixtures: %d per input SNR, 10 s each, evaluation-only speakers, held-out and synthetic noise "
              "(seed %d). Plug-in weights: voice activity %s, noise reduction %s. quelmira2: noise reduction "
-             "alone at its default amount (other stages off); quelmira2-chain: the whole default chain (compressor, "
-             "equaliser and loudness boost change level and spectrum, which these scores count as distortion)."
+             "alone at its default amount (other stages off); quelmira2-strongest: the same at the strongest amount "
+             "(50 dB); quelmira2-chain: the whole default chain (compressor, equaliser and loudness boost change level "
+             "and spectrum, which these scores count as distortion). Clean speech: the clean tracks of the 20 dB "
+             "mixtures alone."
              % (
                 args.per_snr, args.seed, manifest_status.get("vad_network"),
                 manifest_status.get("noise_reduction_network")), ""]
-    for snr in SNRS:
-        lines += ["## Input SNR %d dB" % snr, "", "| method | " + " | ".join(k[1] for k in keys) + " |",
-                  "|---|" + "---|" * len(keys)]
+    for snr in SNRS + ("clean",):
+        title = "## Clean speech" if snr == "clean" else "## Input SNR %d dB" % snr
+        lines += [title, "", "| method | " + " | ".join(k[1] for k in keys) + " |", "|---|" + "---|" * len(keys)]
         for m in methods:
             sel = [r[m] for r in rows if r["snr"] == snr and m in r]
             if not sel:
@@ -175,8 +180,10 @@ def main():
     os.makedirs(args.out_dir, exist_ok=True)
 
     items, extra = make_mixtures(args.corpus_dir, args.per_snr, args.seed)
+    cleans = [dict(item, name=item["name"].replace("snr20", "clean"), snr="clean", noise="none",
+                   noisy=item["clean"].astype(np.float32)) for item in items if item["snr"] == 20]
     rows = []
-    for item in items:
+    for item in items + cleans:
         name = item["name"]
         noisy_path = os.path.join(work, name + ".wav")
         sf.write(noisy_path, item["noisy"], RATE, subtype="FLOAT")
@@ -187,6 +194,9 @@ def main():
             row["quelmira2"] = score(item, render_plugin(host, bundle, noisy_path,
                                                          os.path.join(work, name + ".quelmira2.wav"),
                                                          OTHER_STAGES_OFF))
+            row["quelmira2-strongest"] = score(item, render_plugin(host, bundle, noisy_path,
+                                                                   os.path.join(work, name + ".strongest.wav"),
+                                                                   OTHER_STAGES_OFF + STRONGEST))
             row["quelmira2-chain"] = score(item, render_plugin(host, bundle, noisy_path,
                                                                os.path.join(work, name + ".chain.wav")))
         row["rnnoise"] = score(item, run_f32(["node", os.path.join(HERE, "rnnoise_denoise.mjs"), module],
