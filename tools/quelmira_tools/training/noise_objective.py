@@ -7,7 +7,7 @@ Losses (all on the enhanced magnitudes E = gains x noisy against the clean magni
     mixed       compressed + the same on linear magnitudes (weighs the loud, speech-dominated bins more)
     logmask     squared error of ln(gain) against ln(clean / noisy) clipped to [floor, 1] (a mask target)
 and optionally an intelligibility term: one minus the short-time correlation of third-octave band envelopes
-(EnvelopeCorrelation), the quantity the STOI measure averages.
+(EnvelopeCorrelation), the quantity the STOI measure averages, and a log-spectral distance term.
 """
 
 import math
@@ -107,6 +107,19 @@ def loss_fn(kind, gains, noisy, clean, floor, over=0.0):
     weight = (noisy + 1e-9) ** 0.6
     weight = weight / weight.sum(dim=(1, 2), keepdim=True)
     return (((torch.log(gains) - torch.log(target)) ** 2) * weight).sum(dim=(1, 2)).mean()
+
+
+def log_spectral_loss(enhanced, clean, dynamic_range_db=60.0):
+    """Log-spectral distance in dB / 10 over the band range, on frames within 40 dB of the loudest: the RMS over
+    bins of the dB difference, averaged over frames. Bins more than dynamic_range_db below the sequence's loudest
+    clean bin count as equally silent, as they do for a listener."""
+    e, s = enhanced[..., 3:BINS] ** 2, clean[..., 3:BINS] ** 2
+    floor = s.amax(dim=(1, 2), keepdim=True) * 10.0 ** (-dynamic_range_db / 10.0) + 1e-20
+    d = torch.log10((s + floor) / (e + floor))
+    per_frame = torch.sqrt((d ** 2).mean(-1) + 1e-8)
+    energy = s.sum(-1)
+    active = (energy > 1e-4 * energy.amax(dim=1, keepdim=True)).float()
+    return ((per_frame * active).sum(1) / (active.sum(1) + 1e-9)).mean()
 
 
 def low_snr_penalty(chain, logits):

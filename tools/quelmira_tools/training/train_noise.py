@@ -136,6 +136,7 @@ def main():
     parser.add_argument("--over", type=float, default=0.0,
                         help="extra cost of speech taken away in the compressed loss (0: symmetric)")
     parser.add_argument("--envelope-weight", type=float, default=0.0, help="weight of the intelligibility term")
+    parser.add_argument("--lsd-weight", type=float, default=0.0, help="weight of the log-spectral distance term")
     parser.add_argument("--strongest-share", type=float, default=0.0,
                         help="share of batches trained with the floor of the strongest amount")
     parser.add_argument("--validate-every", type=int, default=250, help="steps")
@@ -196,6 +197,8 @@ def main():
         loss = objective.loss_fn(args.loss, gains, X, S, floor, args.over) + objective.low_snr_penalty(chain, logits)
         if args.envelope_weight:
             loss = loss + args.envelope_weight * (1 - envelope(gains * X, S)).mean()
+        if args.lsd_weight:
+            loss = loss + args.lsd_weight * objective.log_spectral_loss(gains * X, S)
         optimiser.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
@@ -254,6 +257,7 @@ def export(model, args, figures, step, start_figures):
         "step": step,
         "loss": args.loss,
         "settings": {"recipe": args.recipe, "over": args.over, "envelope_weight": args.envelope_weight,
+                     "lsd_weight": args.lsd_weight,
                      "strongest_share": args.strongest_share, "lr": args.lr, "batch": args.batch},
         "data": {"corpus": "tools/quelmira_tools/corpus/build.py (seed %d), sources in "
                            "tools/quelmira_tools/corpus/CREDITS.md" % corpus["seed"],
