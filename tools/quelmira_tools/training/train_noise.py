@@ -141,7 +141,13 @@ def main():
                         help="share of batches trained with the floor of the strongest amount")
     parser.add_argument("--validate-every", type=int, default=250, help="steps")
     parser.add_argument("--no-export", action="store_true", help="only report the validation figures")
+    parser.add_argument("--export-snapshot", default=None, metavar="PT",
+                        help="export this saved state (e.g. a snapshot chosen through the plug-in) with its "
+                             "validation figures and those of --init-weights, then stop")
     args = parser.parse_args()
+    if args.export_snapshot:
+        export_snapshot(args)
+        return
     schedule = (args.schedule_minutes or args.minutes) * 60
 
     torch.set_num_threads(args.threads)
@@ -234,6 +240,23 @@ def main():
             break
     save_checkpoint()
     print("best: %s" % json.dumps(best), flush=True)
+
+
+def export_snapshot(args):
+    torch.set_num_threads(args.threads)
+    torch.set_flush_denormal(True)
+    fx, chain, envelope = feat.TorchFeatures(), objective.EngineGains(), objective.EnvelopeCorrelation()
+    items = validation_set(args.cache_dir, args.seed + 1)
+    model = mirrors.NoiseReductionMirror()
+    start_figures = None
+    if args.init_weights:
+        mirrors.import_weights(model, args.init_weights)
+        start_figures = {"step": 0, **objective.evaluate(model, chain, fx, items, envelope)}
+    model.load_state_dict(torch.load(args.export_snapshot))
+    figures = objective.evaluate(model, chain, fx, items, envelope)
+    digits = "".join(c for c in os.path.basename(args.export_snapshot) if c.isdigit())
+    print(json.dumps({"start": start_figures, "snapshot": figures}), flush=True)
+    export(model, args, figures, int(digits) if digits else None, start_figures)
 
 
 def export(model, args, figures, step, start_figures):
