@@ -144,6 +144,7 @@ def main():
     parser.add_argument("--export-snapshot", default=None, metavar="PT",
                         help="export this saved state (e.g. a snapshot chosen through the plug-in) with its "
                              "validation figures and those of --init-weights, then stop")
+    parser.add_argument("--note", default=None, help="a line for the manifest on how the exported state came about")
     args = parser.parse_args()
     if args.export_snapshot:
         export_snapshot(args)
@@ -291,6 +292,8 @@ def export(model, args, figures, step, start_figures):
         "validation": {"set": "6 s mixtures of validation speakers and noise recordings, 24 per group (12 clean); "
                               "spectral figures at the default amount (12 dB)", **figures},
     }
+    if args.note:
+        provenance["note"] = args.note
     if start_figures:
         start["validation"] = {k: v for k, v in start_figures.items() if k != "step"}
     provenance["start"] = start
