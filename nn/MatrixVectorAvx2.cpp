@@ -1,5 +1,5 @@
-// The AVX2 + FMA kernel of MatrixVector::accumulate. This file alone is built
-// with AVX2 code generation, so it holds raw intrinsics and functions of its
+// The AVX2 + FMA kernel of MatrixVector::accumulate (with F16C for weights
+// held in half precision). This file alone is built with AVX2 code generation, so it holds raw intrinsics and functions of its
 // own only: a header template or inline function instantiated here could be
 // picked by the linker for the whole program and crash processors without
 // AVX2. Nothing here runs unless MatrixVector::hasAvx2() is true.
@@ -24,10 +24,36 @@ int nonZeroInputs (const float* x, int count, int* indices) noexcept
     return used;
 }
 
+/** Eight weights as floats: loaded, or converted from halves (exactly). */
+__m256 loadWeights (const float* row) noexcept
+{
+    return _mm256_loadu_ps (row);
+}
+
+__m256 loadWeights (const std::uint16_t* row) noexcept
+{
+    return _mm256_cvtph_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (row)));
+}
+
+/** The first count (< 8) weights of a row, the other lanes zero, touching
+    nothing past the row. */
+__m256 loadPartialWeights (const float* row, __m256i mask, int) noexcept
+{
+    return _mm256_maskload_ps (row, mask);
+}
+
+__m256 loadPartialWeights (const std::uint16_t* row, __m256i, int count) noexcept
+{
+    alignas (16) std::uint16_t lanesOfRow[lanes] {};
+    for (int lane = 0; lane < count; ++lane)
+        lanesOfRow[lane] = row[lane];
+    return _mm256_cvtph_ps (_mm_load_si128 (reinterpret_cast<const __m128i*> (lanesOfRow)));
+}
+
 /** Outputs [first, first + 8 Vectors) of y += x W over the listed inputs, the
     partial sums held in registers. */
-template <int Vectors>
-void accumulateColumns (const float* weights, int outputs, int first, const float* x, const int* used, int numUsed,
+template <int Vectors, typename Weight>
+void accumulateColumns (const Weight* weights, int outputs, int first, const float* x, const int* used, int numUsed,
                         float* y) noexcept
 {
     __m256 sums[Vectors];
@@ -38,9 +64,9 @@ void accumulateColumns (const float* weights, int outputs, int first, const floa
     {
         const int i = used[k];
         const __m256 xi = _mm256_broadcast_ss (x + i);
-        const float* row = weights + static_cast<long long> (i) * outputs + first;
+        const Weight* row = weights + static_cast<long long> (i) * outputs + first;
         for (int v = 0; v < Vectors; ++v)
-            sums[v] = _mm256_fmadd_ps (xi, _mm256_loadu_ps (row + lanes * v), sums[v]);
+            sums[v] = _mm256_fmadd_ps (xi, loadWeights (row + lanes * v), sums[v]);
     }
 
     for (int v = 0; v < Vectors; ++v)
@@ -49,7 +75,8 @@ void accumulateColumns (const float* weights, int outputs, int first, const floa
 
 /** The last outputs % 8 outputs, through masked loads and stores that touch
     nothing past the row or past y. */
-void accumulateTail (const float* weights, int outputs, int first, const float* x, const int* used, int numUsed,
+template <typename Weight>
+void accumulateTail (const Weight* weights, int outputs, int first, const float* x, const int* used, int numUsed,
                      float* y) noexcept
 {
     const int count = outputs - first;
@@ -63,13 +90,15 @@ void accumulateTail (const float* weights, int outputs, int first, const float* 
     {
         const int i = used[k];
         const __m256 xi = _mm256_broadcast_ss (x + i);
-        const float* row = weights + static_cast<long long> (i) * outputs + first;
-        sums = _mm256_fmadd_ps (xi, _mm256_maskload_ps (row, mask), sums);
+        const Weight* row = weights + static_cast<long long> (i) * outputs + first;
+        sums = _mm256_fmadd_ps (xi, loadPartialWeights (row, mask, count), sums);
     }
     _mm256_maskstore_ps (y + first, mask, sums);
 }
+
 /** y += x W for one pair of vectors. */
-void accumulateOne (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept
+template <typename Weight>
+void accumulateOne (const Weight* weights, int inputs, int outputs, const float* x, float* y) noexcept
 {
     int used[inputBlock];
     // Blocks of inputs in ascending order keep every output's sum in ascending i.
@@ -79,7 +108,7 @@ void accumulateOne (const float* weights, int inputs, int outputs, const float* 
         const int numUsed = nonZeroInputs (x + start, count, used);
         if (numUsed == 0)
             continue;
-        const float* block = weights + static_cast<long long> (start) * outputs;
+        const Weight* block = weights + static_cast<long long> (start) * outputs;
         const float* xBlock = x + start;
 
         // 64 outputs at a time (eight registers of sums keep both FMA units
@@ -120,6 +149,12 @@ void MatrixVector::accumulateRowsAvx2 (const float* weights, int inputs, int out
         accumulateOne (weights, inputs, outputs, x + r * xStride, y + r * yStride);
 }
 
+void MatrixVector::accumulateHalfAvx2 (const std::uint16_t* weights, int inputs, int outputs, const float* x,
+                                       float* y) noexcept
+{
+    accumulateOne (weights, inputs, outputs, x, y);
+}
+
 #else
 
 // Built without AVX2 code generation (another processor family): hasAvx2()
@@ -133,6 +168,12 @@ void MatrixVector::accumulateRowsAvx2 (const float* weights, int inputs, int out
                                        std::ptrdiff_t xStride, float* y, std::ptrdiff_t yStride, int rows) noexcept
 {
     accumulateRowsPortable (weights, inputs, outputs, x, xStride, y, yStride, rows);
+}
+
+void MatrixVector::accumulateHalfAvx2 (const std::uint16_t* weights, int inputs, int outputs, const float* x,
+                                       float* y) noexcept
+{
+    accumulateHalfPortable (weights, inputs, outputs, x, y);
 }
 
 #endif
