@@ -52,27 +52,18 @@ inline bool fromFloatExactly (float v, std::uint16_t& half) noexcept
     return true;
 }
 
-/** The float equal to a finite half. */
+/** The float equal to a finite half. Branch-free, so loops of it vectorise;
+    the subnormals go through an integer-to-float conversion whose product is
+    a normal float, exact whatever the flush-to-zero settings. */
 inline float toFloat (std::uint16_t half) noexcept
 {
     const auto sign = static_cast<std::uint32_t> (half & 0x8000u) << 16;
-    auto exponent = static_cast<std::uint32_t> ((half >> 10) & 0x1fu);
-    auto mantissa = static_cast<std::uint32_t> (half & 0x3ffu);
-    if (exponent == 0)
-    {
-        if (mantissa == 0)
-            return std::bit_cast<float> (sign);
-        // Subnormal half: normalise into a float's wider exponent range.
-        exponent = 1;
-        while ((mantissa & 0x400u) == 0)
-        {
-            mantissa <<= 1;
-            --exponent;
-        }
-        mantissa &= 0x3ffu;
-    }
-    // Rebias 15 -> 127; exponent may have gone to 0 or below (as unsigned
-    // wrap-around) only for subnormals, where + 112 brings it back in range.
-    return std::bit_cast<float> (sign | ((exponent + 112u) << 23) | (mantissa << 13));
+    const auto magnitude = static_cast<std::uint32_t> (half & 0x7fffu);
+    // Normal: rebias the exponent from 15 to 127 and widen the mantissa.
+    const auto normal = (magnitude << 13) + (112u << 23);
+    // Subnormal (and zero): m 2^-24, m < 1024. Chosen by mask, not by branch.
+    const auto subnormal = std::bit_cast<std::uint32_t> (static_cast<float> (static_cast<int> (magnitude)) * 0x1p-24f);
+    const auto isSubnormal = 0u - static_cast<std::uint32_t> (magnitude < 0x400u);
+    return std::bit_cast<float> (sign | (normal & ~isSubnormal) | (subnormal & isSubnormal));
 }
 } // namespace HalfPrecision

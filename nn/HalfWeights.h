@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-/** A dense layer's weight matrix (inputs x outputs, row-major, as
-    MatrixVector reads it) held a second time in half precision, for products
-    that stream their weights from memory: half the bytes per frame.
+/** A dense layer's weight matrix (inputs x outputs, row-major floats) held a
+    second time in half precision, laid out in the column panels the half
+    product streams in address order, for products that read their weights
+    from memory on every frame: half the bytes.
 
     A column range is held in half only when every value in it converts
     exactly, and the halves are used only when the whole matrix did, so the
@@ -48,7 +49,7 @@ public:
                     static_cast<std::size_t> (r) * static_cast<std::size_t> (columns) + static_cast<std::size_t> (c);
                 std::uint16_t half = 0;
                 exact = HalfPrecision::fromFloatExactly (source[index], half) && exact;
-                values[index] = half;
+                values[MatrixVector::halfPanelIndex (rows, columns, r, c)] = half;
             }
             numInexact += static_cast<int> (! exact) - inexactColumns[static_cast<std::size_t> (c)];
             inexactColumns[static_cast<std::size_t> (c)] = ! exact;
@@ -69,6 +70,7 @@ public:
     /** True when the halves hold the float matrix exactly. */
     bool isExact() const noexcept { return rows > 0 && numInexact == 0; }
 
+    /** The halves in the column panels MatrixVector::accumulateHalf reads. */
     const std::uint16_t* data() const noexcept { return values.data(); }
 
 private:
@@ -79,13 +81,15 @@ private:
     int numInexact = 0;
 };
 
-/** y += x W from the halves when they hold W exactly, else from the floats.
-    Audio thread safe. */
+/** y += x W from the halves when they hold W exactly and the processor
+    converts halves in hardware (the AVX2 kernel), else from the floats: a
+    conversion in software costs more than the bytes it saves. Either way the
+    result is the same, bit for bit. Audio thread safe. */
 inline void accumulateWeights (const float* floats, const HalfWeights& halves, int inputs, int outputs, const float* x,
                                float* y) noexcept
 {
-    if (halves.isExact())
-        MatrixVector::accumulateHalf (halves.data(), inputs, outputs, x, y);
+    if (halves.isExact() && MatrixVector::hasAvx2())
+        MatrixVector::accumulateHalfAvx2 (halves.data(), inputs, outputs, x, y);
     else
         MatrixVector::accumulate (floats, inputs, outputs, x, y);
 }

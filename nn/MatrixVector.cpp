@@ -39,6 +39,13 @@ bool detectAvx2() noexcept
 #endif
 }
 
+/** count halves to floats; a loop the compiler vectorises. */
+void convertRow (const std::uint16_t* __restrict halves, float* __restrict floats, int count) noexcept
+{
+    for (int o = 0; o < count; ++o)
+        floats[o] = HalfPrecision::toFloat (halves[o]);
+}
+
 // Set once while the program loads, before any audio runs; a call that came
 // earlier still would take the portable path, which is always correct.
 const bool avx2Available = detectAvx2();
@@ -78,24 +85,43 @@ void accumulatePortable (const float* weights, int inputs, int outputs, const fl
         result += term (used[k]);
 }
 
+int halfPanelWidth (int first, int outputs) noexcept
+{
+    const int remaining = outputs - first;
+    for (const int width : { 64, 32, 16, 8 })
+        if (remaining >= width)
+            return width;
+    return remaining;
+}
+
+std::size_t halfPanelIndex (int inputs, int outputs, int input, int output) noexcept
+{
+    int first = output - output % 64;
+    if (first + 64 > outputs)
+        for (first = outputs - outputs % 64; first + halfPanelWidth (first, outputs) <= output;)
+            first += halfPanelWidth (first, outputs);
+    const int width = halfPanelWidth (first, outputs);
+    return static_cast<std::size_t> (first) * static_cast<std::size_t> (inputs)
+           + static_cast<std::size_t> (input) * static_cast<std::size_t> (width)
+           + static_cast<std::size_t> (output - first);
+}
+
 void accumulateHalfPortable (const std::uint16_t* weights, int inputs, int outputs, const float* x, float* y) noexcept
 {
-    // The float path's sums, element for element, over rows converted a
-    // stretch of outputs at a time into float scratch.
+    // The float path's sums, element for element, one panel at a time over
+    // rows converted into float scratch.
     using Vector = Eigen::Matrix<float, Eigen::Dynamic, 1>;
-    constexpr int stretch = 256;
-    float rows[4][stretch];
+    float rows[4][64];
 
-    for (int first = 0; first < outputs; first += stretch)
+    for (int first = 0; first < outputs;)
     {
-        const int count = std::min (stretch, outputs - first);
-        Eigen::Map<Vector> result (y + first, count);
+        const int width = halfPanelWidth (first, outputs);
+        const std::uint16_t* panel = weights + static_cast<std::ptrdiff_t> (first) * inputs;
+        Eigen::Map<Vector> result (y + first, width);
         const auto convert = [&] (int slot, int i) {
-            const std::uint16_t* row = weights + static_cast<std::ptrdiff_t> (i) * outputs + first;
-            for (int o = 0; o < count; ++o)
-                rows[slot][o] = HalfPrecision::toFloat (row[o]);
+            convertRow (panel + static_cast<std::ptrdiff_t> (i) * width, rows[slot], width);
         };
-        const auto term = [&] (int slot, int i) { return x[i] * Eigen::Map<const Vector> (rows[slot], count); };
+        const auto term = [&] (int slot, int i) { return x[i] * Eigen::Map<const Vector> (rows[slot], width); };
 
         int used[4] {};
         int numUsed = 0;
@@ -113,6 +139,7 @@ void accumulateHalfPortable (const std::uint16_t* weights, int inputs, int outpu
         }
         for (int k = 0; k < numUsed; ++k)
             result += term (k, used[k]);
+        first += width;
     }
 }
 

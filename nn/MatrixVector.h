@@ -36,8 +36,20 @@ void accumulate (const float* weights, int inputs, int outputs, const float* x, 
 void accumulateRows (const float* weights, int inputs, int outputs, const float* x, std::ptrdiff_t xStride, float* y,
                      std::ptrdiff_t yStride, int rows) noexcept;
 
-/** y += x W with W held as half-precision bit patterns (finite values only). */
+/** y += x W with W held as half-precision bit patterns (finite values only),
+    in column panels so that the kernel reads them in address order: the
+    outputs are cut into panels of 64 columns, then at most one each of 32,
+    16 and 8, then the rest (the widths the kernel works in), and a panel
+    holds its columns for input 0, then input 1, and so on. Element (i, o) of
+    the panel of width w that starts at output f lies at f inputs + i w + o - f
+    (halfPanelIndex). */
 void accumulateHalf (const std::uint16_t* weights, int inputs, int outputs, const float* x, float* y) noexcept;
+
+/** Width of the half panel that starts at output `first`. */
+int halfPanelWidth (int first, int outputs) noexcept;
+
+/** Where element (input, output) of an inputs x outputs matrix lies in the half panel layout. */
+std::size_t halfPanelIndex (int inputs, int outputs, int input, int output) noexcept;
 
 /** The portable path, whatever the processor. */
 void accumulatePortable (const float* weights, int inputs, int outputs, const float* x, float* y) noexcept;

@@ -51,10 +51,11 @@ __m256 loadPartialWeights (const std::uint16_t* row, __m256i, int count) noexcep
 }
 
 /** Outputs [first, first + 8 Vectors) of y += x W over the listed inputs, the
-    partial sums held in registers. */
+    partial sums held in registers; input i's weights for them start at
+    rows + i rowStride. */
 template <int Vectors, typename Weight>
-void accumulateColumns (const Weight* weights, int outputs, int first, const float* x, const int* used, int numUsed,
-                        float* y) noexcept
+void accumulateColumns (const Weight* rows, long long rowStride, int first, const float* x, const int* used,
+                        int numUsed, float* y) noexcept
 {
     __m256 sums[Vectors];
     for (int v = 0; v < Vectors; ++v)
@@ -64,7 +65,7 @@ void accumulateColumns (const Weight* weights, int outputs, int first, const flo
     {
         const int i = used[k];
         const __m256 xi = _mm256_broadcast_ss (x + i);
-        const Weight* row = weights + static_cast<long long> (i) * outputs + first;
+        const Weight* row = rows + i * rowStride;
         for (int v = 0; v < Vectors; ++v)
             sums[v] = _mm256_fmadd_ps (xi, loadWeights (row + lanes * v), sums[v]);
     }
@@ -76,8 +77,8 @@ void accumulateColumns (const Weight* weights, int outputs, int first, const flo
 /** The last outputs % 8 outputs, through masked loads and stores that touch
     nothing past the row or past y. */
 template <typename Weight>
-void accumulateTail (const Weight* weights, int outputs, int first, const float* x, const int* used, int numUsed,
-                     float* y) noexcept
+void accumulateTail (const Weight* rows, long long rowStride, int first, int outputs, const float* x, const int* used,
+                     int numUsed, float* y) noexcept
 {
     const int count = outputs - first;
     alignas (32) int maskBits[lanes];
@@ -90,10 +91,34 @@ void accumulateTail (const Weight* weights, int outputs, int first, const float*
     {
         const int i = used[k];
         const __m256 xi = _mm256_broadcast_ss (x + i);
-        const Weight* row = weights + static_cast<long long> (i) * outputs + first;
-        sums = _mm256_fmadd_ps (xi, loadPartialWeights (row, mask, count), sums);
+        sums = _mm256_fmadd_ps (xi, loadPartialWeights (rows + i * rowStride, mask, count), sums);
     }
     _mm256_maskstore_ps (y + first, mask, sums);
+}
+
+/** Floats lie row-major (a row's outputs together); halves in column panels
+    (a panel's rows together, see MatrixVector::accumulateHalf), so each pass
+    over 64 outputs reads its weights in address order. columnsOf gives where
+    input `start`'s weights for outputs [first, first + width) begin,
+    rowStride the distance between consecutive inputs' rows there. */
+const float* columnsOf (const float* weights, int, int outputs, int start, int first, int) noexcept
+{
+    return weights + static_cast<long long> (start) * outputs + first;
+}
+
+const std::uint16_t* columnsOf (const std::uint16_t* weights, int inputs, int, int start, int first, int width) noexcept
+{
+    return weights + static_cast<long long> (first) * inputs + static_cast<long long> (start) * width;
+}
+
+long long rowStride (const float*, int outputs, int) noexcept
+{
+    return outputs;
+}
+
+long long rowStride (const std::uint16_t*, int, int width) noexcept
+{
+    return width;
 }
 
 /** y += x W for one pair of vectors. */
@@ -108,31 +133,39 @@ void accumulateOne (const Weight* weights, int inputs, int outputs, const float*
         const int numUsed = nonZeroInputs (x + start, count, used);
         if (numUsed == 0)
             continue;
-        const Weight* block = weights + static_cast<long long> (start) * outputs;
         const float* xBlock = x + start;
+        const auto pass = [&]<int Vectors> (int first) {
+            constexpr int width = Vectors * lanes;
+            accumulateColumns<Vectors> (columnsOf (weights, inputs, outputs, start, first, width),
+                                        rowStride (weights, outputs, width), first, xBlock, used, numUsed, y);
+        };
 
         // 64 outputs at a time (eight registers of sums keep both FMA units
         // busy), then 32, 16 and 8, then the masked rest.
         int first = 0;
         for (; first + 8 * lanes <= outputs; first += 8 * lanes)
-            accumulateColumns<8> (block, outputs, first, xBlock, used, numUsed, y);
+            pass.template operator()<8> (first);
         if (first + 4 * lanes <= outputs)
         {
-            accumulateColumns<4> (block, outputs, first, xBlock, used, numUsed, y);
+            pass.template operator()<4> (first);
             first += 4 * lanes;
         }
         if (first + 2 * lanes <= outputs)
         {
-            accumulateColumns<2> (block, outputs, first, xBlock, used, numUsed, y);
+            pass.template operator()<2> (first);
             first += 2 * lanes;
         }
         if (first + lanes <= outputs)
         {
-            accumulateColumns<1> (block, outputs, first, xBlock, used, numUsed, y);
+            pass.template operator()<1> (first);
             first += lanes;
         }
         if (first < outputs)
-            accumulateTail (block, outputs, first, xBlock, used, numUsed, y);
+        {
+            const int width = outputs - first;
+            accumulateTail (columnsOf (weights, inputs, outputs, start, first, width),
+                            rowStride (weights, outputs, width), first, outputs, xBlock, used, numUsed, y);
+        }
     }
 }
 } // namespace
