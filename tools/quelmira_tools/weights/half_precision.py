@@ -26,7 +26,7 @@ from quelmira_tools import REPO
 from quelmira_tools.weights import catalogue
 
 # Networks whose weight matrices are stored rounded; their products dominate the plug-in's memory traffic.
-HALF_PRECISION_NETWORKS = ("noise_reduction_network",)
+HALF_PRECISION_NETWORKS = ("noise_reduction_network", "autoeq_curve_network")
 
 
 def is_half_precision(network, tensor):
