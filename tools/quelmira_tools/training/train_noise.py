@@ -29,6 +29,7 @@ import hashlib
 import json
 import math
 import os
+import re
 import time
 
 import numpy as np
@@ -255,9 +256,9 @@ def export_snapshot(args):
         start_figures = {"step": 0, **objective.evaluate(model, chain, fx, items, envelope)}
     model.load_state_dict(torch.load(args.export_snapshot))
     figures = objective.evaluate(model, chain, fx, items, envelope)
-    digits = "".join(c for c in os.path.basename(args.export_snapshot) if c.isdigit())
+    step = re.fullmatch(r"step(\d+)\.pt", os.path.basename(args.export_snapshot))
     print(json.dumps({"start": start_figures, "snapshot": figures}), flush=True)
-    export(model, args, figures, int(digits) if digits else None, start_figures)
+    export(model, args, figures, int(step.group(1)) if step else None, start_figures)
 
 
 def export(model, args, figures, step, start_figures):
@@ -298,7 +299,7 @@ def export(model, args, figures, step, start_figures):
         start["validation"] = {k: v for k, v in start_figures.items() if k != "step"}
     provenance["start"] = start
     mirrors.export_weights(model, args.output_dir, "trained", provenance)
-    print("exported weights at step %d" % step, flush=True)
+    print("exported weights at step %s" % step, flush=True)
 
 
 if __name__ == "__main__":
