@@ -5,7 +5,7 @@
 # The generator checks the manifest against the data and fails the build on any
 # mismatch; the source is regenerated whenever the manifest, the data or the
 # generator changes.
-set(QUELMIRA_WEIGHT_GENERATOR ${PROJECT_SOURCE_DIR}/tools/weights/generate_weight_source.py)
+set(QUELMIRA_WEIGHT_GENERATOR ${QUELMIRA_PYTHONPATH}/quelmira_tools/weights/generate_weight_source.py)
 set(QUELMIRA_WEIGHT_DIR ${PROJECT_SOURCE_DIR}/models/weights)
 
 function(quelmira_add_weights target network)
@@ -18,7 +18,8 @@ function(quelmira_add_weights target network)
 
     add_custom_command(
         OUTPUT ${source}
-        COMMAND ${Python3_EXECUTABLE} ${QUELMIRA_WEIGHT_GENERATOR}
+        COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${QUELMIRA_PYTHONPATH}
+                ${Python3_EXECUTABLE} -m quelmira_tools.weights.generate_weight_source
                 --manifest ${manifest} --data ${data} --output ${source}
         DEPENDS ${QUELMIRA_WEIGHT_GENERATOR} ${manifest} ${data}
         COMMENT "Generating compiled-in weights of ${network}"

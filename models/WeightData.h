@@ -11,7 +11,7 @@
     boundaries: only the joined text decodes correctly.
 
     The tables are generated at build time from models/weights/<network>.json
-    and <network>.f32 (see tools/weights); the generator has already checked
+    and <network>.f32 (see tools/quelmira_tools/weights); the generator has already checked
     every tensor's element count against its shape.
 */
 namespace Weights

@@ -113,6 +113,7 @@ void Quelmira2AudioProcessorEditor::resized()
     limiterModule.setBounds (b.limiter);
     overlay.setBounds (b.overlay);
     footer.setBounds (b.footer);
+    sizeKeeper.sizeChanged();
 }
 
 void Quelmira2AudioProcessorEditor::paint (juce::Graphics& g)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/shell/AboutWindow.h"
+#include "ui/shell/EditorSizeKeeper.h"
 #include "ui/shell/HeaderComponent.h"
 #include "ui/shell/ModuleFrames.h"
 #include "ui/shell/SettingsFooter.h"
@@ -64,6 +65,7 @@ private:
     juce::ParameterAttachment bypassAttachment;
     SettingsFooter footer;
     std::unique_ptr<juce::Drawable> backgroundImage;
+    EditorSizeKeeper sizeKeeper { *this, defaultWidth, defaultHeight };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Quelmira2AudioProcessorEditor)
 };

@@ -12,7 +12,7 @@ using namespace autoeq_test;
 
 namespace
 {
-/** Generated weights as tools/models_reference/make_autoeq_reference.py makes them. */
+/** Generated weights as tools/quelmira_tools/networks/make_autoeq_reference.py makes them. */
 TensorMaker generatedWeights (int firstSeed)
 {
     return [firstSeed] (int index, int count, int fanIn) {

@@ -1,8 +1,8 @@
-// The networks are trained as PyTorch mirrors (tools/training/mirrors.py) whose weights are exported straight to
-// the compiled-in weight files. These tests give the C++ networks the same generated weights the mirrors used for
-// tests/models/golden/mirror_parity.txt (tools/training/make_mirror_golden.py), run the golden inputs frame by frame
-// and require the mirrors' outputs within 1e-4, so tensor order, layouts, gate order and band padding cannot differ
-// between training and the plug-in.
+// The networks are trained as PyTorch mirrors (tools/quelmira_tools/networks/mirrors.py) whose weights are
+// exported straight to the compiled-in weight files. These tests give the C++ networks the same generated weights
+// the mirrors used for tests/models/golden/mirror_parity.txt (tools/quelmira_tools/networks/make_mirror_golden.py),
+// run the golden inputs frame by frame and require the mirrors' outputs within 1e-4, so tensor order, layouts, gate
+// order and band padding cannot differ between training and the plug-in.
 
 #include "models/AutoEQBandNetwork.h"
 #include "models/AutoEQCurveNetwork.h"

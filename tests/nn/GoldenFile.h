@@ -1,8 +1,8 @@
 #pragma once
 
 // Reader for the reference vectors in tests/nn/golden, written by
-// tools/nn_reference/generate_golden.py (which documents the format and the
-// weight generator mirrored here).
+// tools/quelmira_tools/nn_reference/generate_golden.py (which documents the
+// format and the weight generator mirrored here).
 
 #include <gtest/gtest.h>
 

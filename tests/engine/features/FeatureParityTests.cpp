@@ -1,6 +1,6 @@
-// The networks are trained on features computed in Python (tools/training/features.py). These tests run the
-// engine's own analysers on the same WAV and compare with the values that code wrote to the golden files
-// (tools/training/make_feature_golden.py), so framing, window, scaling, band tables and log floors cannot drift
+// The networks are trained on features computed in Python (tools/quelmira_tools/features.py). These tests run
+// the engine's own analysers on the same WAV and compare with the values that code wrote to the golden files
+// (tools/quelmira_tools/make_feature_golden.py), so framing, window, scaling, band tables and log floors cannot drift
 // apart between training and the plug-in.
 
 #include "engine/equaliser/AutoEQFeatures.h"

@@ -14,8 +14,7 @@ import sys
 import tempfile
 import unittest
 
-GENERATOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..",
-                         "tools", "weights", "generate_weight_source.py")
+GENERATOR = "quelmira_tools.weights.generate_weight_source"
 
 # Two tensors; the first is large enough to need several 500-character pieces.
 TENSORS = [
@@ -51,7 +50,7 @@ class WeightGeneratorTest(unittest.TestCase):
         with open(path("net.f32"), "wb") as f:
             f.write(data)
         output = path("out/net.cpp")
-        result = subprocess.run([sys.executable, GENERATOR, "--manifest", path("net.json"),
+        result = subprocess.run([sys.executable, "-m", GENERATOR, "--manifest", path("net.json"),
                                  "--data", path("net.f32"), "--output", output],
                                 capture_output=True, text=True)
         return result, output

@@ -1,0 +1,1 @@
+"""Evaluation harness: the plug-in rendered against baselines on held-out mixtures."""

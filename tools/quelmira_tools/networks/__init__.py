@@ -1,0 +1,2 @@
+"""The four networks in PyTorch (trainable mirrors) and the reference vectors the C++ networks are checked
+against."""

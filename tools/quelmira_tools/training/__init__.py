@@ -1,0 +1,1 @@
+"""Trainers of the networks and the measurement of the trained automatic equaliser."""

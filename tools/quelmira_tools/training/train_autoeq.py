@@ -1,0 +1,323 @@
+#!/usr/bin/python3
+"""Trains the two automatic-equaliser networks together and exports them to
+models/weights/autoeq_curve_network.{f32,json} and autoeq_band_network.{f32,json}.
+
+    PYTHONPATH=tools nice /usr/bin/python3 -m quelmira_tools.training.train_autoeq [--minutes M] [--threads 2]
+
+Each training sequence is the run of analysed frames (frames the speech gate lets through, with a few that slip
+through between words) of one speaker, coloured by one random deviation (shelves, peaks, proximity bass,
+telephone-like band limits, tilts, rooms) with mild noise, from zero recurrent state as after a reset.
+Targets: for every sequence, the best setting of the low shelf, peak and high shelf within their ranges (gains
+-15..0 dB) is found by direct optimisation (autoeq_data.fit_bands): the corrected long-term spectrum (coloured
+input plus the bands' response), level removed, as close to the reference voice balance as possible, with a
+small charge on the response itself so that a voice near the reference is left alone. The band network, fed the
+curve network's bottleneck as in the plug-in, learns that setting's response (level removed: the make-up gain
+takes care of level) and, directly, the deviation of its own corrected spectrum from the reference. The curve
+network learns the same response limited to -15..0 dB, so that its mean attenuation, which the plug-in turns
+into the make-up gain, is what the bands take away. Early frames, which have heard little speech, weigh less; a
+penalty on frame-to-frame changes of the equaliser response keeps the estimate still once it has settled.
+Colourings are applied as gains per band at the band centres, exact for curves smooth across one band.
+
+The run checkpoints to <work-dir>/checkpoint.pt and resumes from it; whenever the validation figures improve,
+both networks are exported with the figures in their manifests.
+"""
+
+import argparse
+import json
+import os
+import time
+
+import numpy as np
+import torch
+
+from quelmira_tools import REPO
+from quelmira_tools import features as feat
+from quelmira_tools.networks import mirrors
+from quelmira_tools.training import autoeq_data as d
+RESULTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "results")
+SIDE = torch.from_numpy(feat.EQ_SIDE_INPUTS)
+METRIC = torch.from_numpy(d.METRIC_BANDS)
+SETTLED = 59  # analysed frames in the last 5 s of a 10 s stretch of speech (85.3 ms each)
+
+
+def load_data(work):
+    train = dict(np.load(os.path.join(work, "bands_train.npz")))
+    val = dict(np.load(os.path.join(work, "bands_validation.npz")))
+    noise = np.load(os.path.join(work, "noise_bands.npy"))
+    ref_path = os.path.join(work, "reference.json")
+    if not os.path.exists(ref_path):
+        reference, speakers = d.build_reference(train)
+        with open(ref_path, "w") as f:
+            json.dump({"reference_db": [round(float(v), 4) for v in reference], "speakers": speakers,
+                       "centres_hz": [round(float(v), 2) for v in d.CENTRES]}, f, indent=1)
+    with open(ref_path) as f:
+        reference = np.array(json.load(f)["reference_db"])
+    return train, val, noise, reference
+
+
+def initialise(curve, band):
+    """He initialisation for the rectified layers, Glorot for the recurrent inputs and orthogonal recurrent
+    kernels. With the framework's defaults the differences between inputs shrink about a hundredfold through the
+    band encoders, the recurrent layers see nearly the same input for every voice, and the networks settle on
+    the average correction."""
+    for layer in list(curve.encoders) + list(curve.decoders) + [curve.bottleneck_dense] + band.layers():
+        torch.nn.init.kaiming_normal_(layer.conv.weight, a=0.05, nonlinearity="leaky_relu")
+        torch.nn.init.zeros_(layer.conv.bias)
+    for g in curve.grus:
+        torch.nn.init.xavier_uniform_(g.gru.weight_ih_l0)
+        for k in range(3):
+            torch.nn.init.orthogonal_(g.gru.weight_hh_l0.data[k * 256:(k + 1) * 256])
+        torch.nn.init.zeros_(g.gru.bias_ih_l0)
+        torch.nn.init.zeros_(g.gru.bias_hh_l0)
+    with torch.no_grad():
+        curve.decoders[-1].conv.weight.mul_(0.1)
+        band.output_dense.conv.weight.mul_(0.1)
+
+
+PENALTY = 0.2  # dB of deviation a band must remove per dB it changes the spectrum
+
+
+def best_response(ltas, reference, iterations=150):
+    """Response (dB at the band centres) of the best three-band setting for each long-term spectrum."""
+    p = d.fit_bands(d.mel_deviation(ltas, reference), ltas.shape[0], penalty=PENALTY, iterations=iterations)
+    with torch.no_grad():
+        return d.eq_response_db(p).numpy()
+
+
+def make_batch(maker, batch, frames):
+    xs, ls = [], []
+    for _ in range(batch):
+        x, _, ltas, _, _ = maker.draw(frames)
+        xs.append(x)
+        ls.append(ltas)
+    ls = np.stack(ls)
+    best = best_response(ls, maker.reference)
+    return tuple(torch.from_numpy(np.asarray(v, np.float32)) for v in (np.stack(xs), ls, best))
+
+
+def run(curve, band, x):
+    logits, bottleneck, _ = curve(x, SIDE)
+    p = torch.sigmoid(band(bottleneck))
+    return torch.sigmoid(logits), p
+
+
+def losses(o, p, ltas, best, reference):
+    """o: curve (B, T, 128), p: band outputs (B, T, 9), ltas: coloured long-term spectra dB (B, 128), best: the
+    best three-band response dB (B, 128)."""
+    t = o.shape[1]
+    w = torch.clamp(torch.arange(1, t + 1, dtype=torch.float32) / 24.0, 0.1, 1.0)[None, :]
+    curve_db = 15 * o - 15
+    c = torch.clamp(best, -15.0, 0.0)
+    curve_loss = torch.mean(w * torch.mean((curve_db - c[:, None, :]) ** 2, dim=2)) / 25
+    r = d.eq_response_db(p)                                  # (B, T, 128)
+    resid = (r - best[:, None, :])[..., METRIC]
+    resid = resid - resid.mean(dim=2, keepdim=True)
+    # The corrected spectrum's own deviation from the reference, as measured, and the charge on the response.
+    dev = (ltas[:, None, :] + r - reference)[..., METRIC]
+    dev = dev - dev.mean(dim=2, keepdim=True)
+    rc = r[..., METRIC] - r[..., METRIC].mean(dim=2, keepdim=True)
+    direct = torch.mean(torch.abs(dev), dim=2) + PENALTY * torch.mean(torch.abs(rc), dim=2)
+    band_loss = torch.mean(w * (torch.mean(resid ** 2, dim=2) / 25 + 0.2 * direct))
+    step = (r[:, 1:] - r[:, :-1])[:, 16:]
+    late = r[:, 40:]
+    settle = torch.mean((late - late.mean(dim=1, keepdim=True)) ** 2)  # wandering once the voice is known
+    gains = 15 * p[:, 40:, 0::3]
+    settle_gains = torch.mean((gains - gains.mean(dim=1, keepdim=True)) ** 2)
+    still = (torch.mean(step ** 2) + 0.5 * settle + settle_gains) / 25
+    return curve_loss, band_loss, still
+
+
+def validation_set(val, noise, reference, seed, frames=117):
+    """Fixed sequences of the validation speakers: coloured ones and balanced ones (10 s of speech each)."""
+    maker = d.SequenceMaker(val, noise, reference, seed, inactive_share=0.05)
+    items = []
+    for _ in range(96):
+        items.append(maker.draw(frames))
+    for _ in range(24):
+        items.append(maker.draw(frames, colouring="balance"))
+    return items
+
+
+def oracle_ratio(items, reference):
+    """Deviation ratio of the best three-band settings (no charge on the response) of the coloured items."""
+    coloured = [it for it in items if it[4] != "balanced-voice"]
+    ltas = np.stack([it[2] for it in coloured])
+    p = d.fit_bands(d.mel_deviation(ltas, reference), len(coloured), iterations=400)
+    with torch.no_grad():
+        dev = d.mel_deviation(ltas, reference)(p)[0].abs().mean(-1).numpy()
+    din = np.abs(d.level_normalised(ltas) - reference)[:, d.METRIC_BANDS].mean(-1)
+    return round(float(dev.mean() / din.mean()), 3)
+
+
+def evaluate(curve, band, items, reference):
+    curve.eval()
+    band.eval()
+    x = torch.from_numpy(np.stack([it[0] for it in items]))
+    with torch.no_grad():
+        o, p = run(curve, band, x)
+        r = d.eq_response_db(p.double()).numpy()
+        gains = (15 * p[..., 0::3] - 15).numpy()
+    curve.train()
+    band.train()
+    metric = d.METRIC_BANDS
+    dev_in, dev_out, balanced, moves, kinds = [], [], [], [], []
+    for i, (_, _, ltas, _, kind) in enumerate(items):
+        before = d.level_normalised(ltas) - reference
+        after = d.level_normalised(ltas + r[i, -1]) - reference
+        moves.append(float(np.max(gains[i, -SETTLED:].max(0) - gains[i, -SETTLED:].min(0))))
+        if kind == "balanced-voice":
+            balanced.append(float(np.mean(np.abs(d.level_normalised(r[i, -1])[metric]))))
+        else:
+            dev_in.append(float(np.mean(np.abs(before[metric]))))
+            dev_out.append(float(np.mean(np.abs(after[metric]))))
+            kinds.append(kind)
+    dev_in, dev_out = np.array(dev_in), np.array(dev_out)
+    fig = {"deviation_in_db": round(float(dev_in.mean()), 3), "deviation_out_db": round(float(dev_out.mean()), 3),
+           "deviation_ratio": round(float(dev_out.mean() / dev_in.mean()), 3),
+           "share_halved": round(float(np.mean(dev_out <= 0.5 * dev_in)), 3),
+           "balanced_change_db": round(float(np.mean(balanced)), 3),
+           "balanced_within_1db": round(float(np.mean(np.array(balanced) < 1.0)), 3),
+           "gain_move_last5s_db": round(float(np.mean(moves)), 3),
+           "gain_move_within_1db": round(float(np.mean(np.array(moves) < 1.0)), 3)}
+    # The deviation counts most; balance and stillness are goals with a threshold, so they count once they
+    # come near it.
+    fig["score"] = round(fig["deviation_ratio"] + 0.25 * max(0.0, fig["balanced_change_db"] - 0.8)
+                         + 0.25 * max(0.0, fig["gain_move_last5s_db"] - 0.8), 4)
+    return fig
+
+
+def export(curve, band, args, figures, step, plugin=None):
+    provenance = {"seed": args.seed,
+                  "data": "speech of the training corpus (tools/quelmira_tools/corpus/build.py), one speaker per "
+                          "sequence, coloured by random shelves, peaks, proximity bass, telephone-like band "
+                          "limits, tilts and synthetic rooms, with mild noise; target: the best three-band "
+                          "setting toward the reference voice balance by direct optimisation, charged %.1f dB per "
+                          "dB of response (tools/quelmira_tools/training/autoeq_data.py fit_bands), and the corrected spectrum's "
+                          "deviation itself" % PENALTY,
+                  "trainer": "tools/quelmira_tools/training/train_autoeq.py", "steps": step,
+                  "validation": dict(figures, speakers="validation split", sequences="96 coloured + 24 balanced, "
+                                     "117 analysed frames each")}
+    if plugin is not None:
+        provenance["plugin_measurement"] = plugin
+    for model in (curve, band):
+        mirrors.export_weights(model, args.output_dir, "trained", provenance)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--work-dir", default=d.WORK)
+    parser.add_argument("--output-dir", default=os.path.join(REPO, "models", "weights"))
+    parser.add_argument("--seed", type=int, default=20261213)
+    parser.add_argument("--minutes", type=float, default=60.0)
+    parser.add_argument("--threads", type=int, default=2)
+    parser.add_argument("--batch", type=int, default=16)
+    parser.add_argument("--frames", type=int, default=96)
+    parser.add_argument("--lr", type=float, default=6e-4)
+    parser.add_argument("--validate-every", type=int, default=150, help="steps")
+    parser.add_argument("--publish", default=None, help="export these weights (curve, band) with their "
+                        "validation figures and stop, e.g. a run's best.pt once measured through the plug-in")
+    parser.add_argument("--measurement", default=None, help="with --publish: measure_autoeq.py's json, whose "
+                        "summary goes into the manifests")
+    parser.add_argument("--init", default=None, help="weights (curve, band) to start from when there is no "
+                        "checkpoint, e.g. an earlier run's best.pt")
+    args = parser.parse_args()
+
+    torch.set_num_threads(args.threads)
+    torch.set_flush_denormal(True)
+    torch.manual_seed(args.seed)
+    os.makedirs(args.work_dir, exist_ok=True)
+    checkpoint_path = os.path.join(args.work_dir, "checkpoint.pt")
+    train, val, noise, reference = load_data(args.work_dir)
+    items = validation_set(val, noise, reference, args.seed + 1)
+    oracle = oracle_ratio(items, reference)
+    print("validation oracle ratio (best three-band settings): %.3f" % oracle, flush=True)
+
+    curve, band = mirrors.AutoEQCurveMirror(), mirrors.AutoEQBandMirror()
+    initialise(curve, band)
+    if args.publish:
+        state = torch.load(args.publish)
+        curve.load_state_dict(state["curve"])
+        band.load_state_dict(state["band"])
+        fig = dict(evaluate(curve, band, items, reference), oracle_ratio=oracle)
+        plugin = None
+        if args.measurement:
+            with open(args.measurement) as f:
+                plugin = dict(json.load(f)["summary"], script="tools/quelmira_tools/training/measure_autoeq.py",
+                              results="tools/quelmira_tools/training/results/autoeq_measurement.json")
+        step = state.get("step")
+        if step is None and os.path.exists(checkpoint_path):  # best.pt of a run that did not record its step
+            step = torch.load(checkpoint_path)["best"]["step"]
+        export(curve, band, args, fig, step, plugin)
+        print("published %s: %s" % (args.publish, json.dumps(fig)), flush=True)
+        return
+    params = list(curve.parameters()) + list(band.parameters())
+    # The recurrent layers saturate and stop learning when they move as fast as the decoders, which fit the
+    # average correction within a few steps: the analysis path learns at a third of the rate.
+    analysis = list(curve.encoders.parameters()) + list(curve.grus.parameters()) \
+        + list(curve.bottleneck_dense.parameters())
+    synthesis = list(curve.decoders.parameters()) + list(band.parameters())
+    optimiser = torch.optim.Adam([{"params": analysis, "lr": args.lr / 3}, {"params": synthesis, "lr": args.lr}])
+    base_rates = [g["lr"] for g in optimiser.param_groups]
+    step, best, history = 0, None, []
+    if os.path.exists(checkpoint_path):
+        state = torch.load(checkpoint_path)
+        curve.load_state_dict(state["curve"])
+        band.load_state_dict(state["band"])
+        optimiser.load_state_dict(state["optimiser"])
+        step, best, history = state["step"], state["best"], state["history"]
+        print("resumed at step %d" % step, flush=True)
+        if best is not None and "deviation_ratio" in best:  # the score's form may have changed since
+            best["score"] = best["deviation_ratio"] + 0.25 * max(0.0, best["balanced_change_db"] - 0.8) \
+                + 0.25 * max(0.0, best["gain_move_last5s_db"] - 0.8)
+    if step == 0 and args.init:
+        state = torch.load(args.init)
+        curve.load_state_dict(state["curve"])
+        band.load_state_dict(state["band"])
+        print("started from %s" % args.init, flush=True)
+    maker = d.SequenceMaker(train, noise, reference, args.seed * 7 + step)
+    reference_t = torch.from_numpy(reference.astype(np.float32))
+
+    start = time.time()
+    last_save = start
+    running = np.zeros(3)
+    while time.time() - start < args.minutes * 60:
+        frames = args.frames if np.random.random() < 0.8 else args.frames * 3 // 2
+        x, ltas, target = make_batch(maker, args.batch, frames)
+        for g, rate in zip(optimiser.param_groups, base_rates):
+            g["lr"] = rate * min(1.0, (step + 1) / 200)
+        o, p = run(curve, band, x)
+        lc, lb, ls = losses(o, p, ltas, target, reference_t)
+        loss = lc + lb + 3 * ls
+        optimiser.zero_grad()
+        loss.backward()
+        torch.nn.utils.clip_grad_norm_(params, 1.0)
+        optimiser.step()
+        step += 1
+        running = 0.95 * running + 0.05 * np.array([lc.item(), lb.item(), ls.item()])
+        if step % 25 == 0:
+            spread = float(p[:, -1].std(0).mean())  # a collapsed network gives every input the same bands
+            print("step %d  curve %.4f  band %.4f  still %.5f  spread %.4f  (%.0f s)"
+                  % ((step,) + tuple(running) + (spread, time.time() - start)), flush=True)
+        if step % args.validate_every == 0:
+            fig = evaluate(curve, band, items, reference)
+            history.append({"step": step, **fig})
+            improved = best is None or fig["score"] < best["score"]
+            print("validation step %d %s%s" % (step, json.dumps(fig), "  * best" if improved else ""), flush=True)
+            if improved:
+                best = dict(fig, step=step)
+                export(curve, band, args, fig, step)
+                torch.save({"curve": curve.state_dict(), "band": band.state_dict(), "step": step},
+                           os.path.join(args.work_dir, "best.pt"))
+        if time.time() - last_save > 180:
+            torch.save({"curve": curve.state_dict(), "band": band.state_dict(), "optimiser": optimiser.state_dict(),
+                        "step": step, "best": best, "history": history}, checkpoint_path)
+            last_save = time.time()
+    torch.save({"curve": curve.state_dict(), "band": band.state_dict(), "optimiser": optimiser.state_dict(),
+                "step": step, "best": best, "history": history}, checkpoint_path)
+    with open(os.path.join(args.work_dir, "history.json"), "w") as f:
+        json.dump(history, f, indent=1)
+    print("done at step %d, best %s" % (step, json.dumps(best)), flush=True)
+
+
+if __name__ == "__main__":
+    main()
