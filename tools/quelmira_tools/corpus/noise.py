@@ -148,4 +148,72 @@ def room_response(rng):
     return (h / np.sqrt(np.sum(h ** 2))).astype(np.float32)
 
 
-GENERATORS = {"coloured": coloured, "hum": hum, "fan": fan, "clicks": clicks, "keyboard": keyboard, "music": music}
+def rain(rng, n):
+    """Rain or frying: dense, short, high-passed drops over a soft bed."""
+    rate = rng.uniform(300, 3000)  # drops per second
+    x = np.zeros(n)
+    positions = rng.integers(0, n, int(rate * n / RATE))
+    x[positions] += rng.standard_normal(positions.size) * rng.pareto(2.5, positions.size)
+    decay = np.exp(-np.arange(int(0.003 * RATE)) / (rng.uniform(0.0003, 0.0015) * RATE))
+    x = signal.fftconvolve(x, decay)[:n]
+    x = signal.lfilter(*signal.butter(2, rng.uniform(500, 3000) / (RATE / 2), "high"), x)
+    return _normalise(_normalise(x) + rng.uniform(0.05, 0.5) * coloured(rng, n))
+
+
+def _slow_envelope(rng, n, rate_hz, depth):
+    """A smooth random envelope around 1 that changes about rate_hz times a second."""
+    points = max(4, int(n / RATE * rate_hz) + 2)
+    knots = np.exp(depth * rng.standard_normal(points))
+    return np.interp(np.arange(n), np.linspace(0, n, points), knots)
+
+
+def wind(rng, n):
+    """Wind on a microphone: strong low-passed noise in gusts."""
+    x = signal.lfilter(*signal.butter(2, rng.uniform(150, 1200) / (RATE / 2)), rng.standard_normal(n))
+    return _normalise(x * _slow_envelope(rng, n, rng.uniform(0.5, 4), rng.uniform(0.3, 1.0)))
+
+
+def traffic(rng, n):
+    """Road traffic: a low rumble with vehicles swelling past."""
+    x = signal.lfilter(*signal.butter(2, rng.uniform(80, 400) / (RATE / 2)), rng.standard_normal(n))
+    x = _normalise(x)
+    t = np.arange(n) / RATE
+    for _ in range(rng.integers(1, 2 + int(n / RATE / 2))):
+        centre, width = rng.uniform(0, n / RATE), rng.uniform(0.5, 3.0)
+        lo = rng.uniform(60, 300)
+        band = signal.lfilter(*signal.butter(2, [lo / (RATE / 2), min(0.9, rng.uniform(4, 20) * lo / (RATE / 2))],
+                                             btype="band"), rng.standard_normal(n))
+        x += rng.uniform(1, 4) * _normalise(band) * np.exp(-0.5 * ((t - centre) / width) ** 2)
+    return _normalise(x)
+
+
+def tones(rng, n):
+    """Beeps, alarms and ringing: harmonic tones switched on and off, over a faint bed. Harmonic like voiced
+    speech, but steady in pitch."""
+    t = np.arange(n) / RATE
+    f = rng.uniform(300, 3000)
+    tone = sum(rng.uniform(0.1, 1.0) / h * np.sin(2 * np.pi * f * h * t) for h in range(1, rng.integers(2, 6)))
+    if rng.random() < 0.5:  # warbling alarm or ring
+        tone *= 1 + 0.5 * np.sign(np.sin(2 * np.pi * rng.uniform(4, 25) * t))
+    period, duty = rng.uniform(0.2, 2.0), rng.uniform(0.1, 0.8)
+    gate = ((t + rng.uniform(0, period)) % period) < duty * period
+    gate = np.convolve(gate.astype(float), np.ones(96) / 96, "same")  # 2 ms edges
+    return _normalise(_normalise(tone * gate) + rng.uniform(0.02, 0.3) * coloured(rng, n))
+
+
+def engine(rng, n):
+    """Engines and motors: a low firing rate of resonant pulses with a little drift."""
+    rate = rng.uniform(15, 120) * _slow_envelope(rng, n, 0.3, 0.05)
+    phase = np.cumsum(rate / RATE)
+    pulses = np.diff(np.floor(phase), prepend=0.0)
+    body = np.exp(-np.arange(int(0.02 * RATE)) / (rng.uniform(0.001, 0.006) * RATE)) \
+        * np.sin(2 * np.pi * rng.uniform(80, 800) * np.arange(int(0.02 * RATE)) / RATE)
+    x = signal.fftconvolve(pulses, body)[:n]
+    return _normalise(_normalise(x) + rng.uniform(0.05, 0.4) * coloured(rng, n))
+
+
+GENERATORS = {"coloured": coloured, "hum": hum, "fan": fan, "clicks": clicks, "keyboard": keyboard, "music": music,
+              "rain": rain, "wind": wind, "traffic": traffic, "tones": tones, "engine": engine}
+# Generators added for wider noise variety; mixtures draw them only when asked to (MixtureMaker.extra_noise), so
+# the validation and evaluation mixtures of the original kinds stay as they were.
+EXTRA_KINDS = ("rain", "wind", "traffic", "tones", "engine")

@@ -164,15 +164,17 @@ def main():
     parser.add_argument("--seed", type=int, default=4242)
     parser.add_argument("--plot", default=None)
     parser.add_argument("--json", default=None)
+    parser.add_argument("--corpus-dir", default=os.path.expanduser("~/.cache/quelmira2-corpus"))
+    parser.add_argument("--work-dir", default=d.WORK, help="the trainer's work directory (reference balance)")
     args = parser.parse_args()
 
     host = os.path.join(args.build, "tools", "host", "quelmira-host")
     bundle = os.path.join(args.build, "engine", "Quelmira2_artefacts", "Release", "VST3", "Quelmira2.vst3")
-    with open(os.path.join(d.WORK, "reference.json")) as f:
+    with open(os.path.join(args.work_dir, "reference.json")) as f:
         reference = np.array(json.load(f)["reference_db"])
-    bin_reference = np.load(os.path.join(d.WORK, "reference_bins.npy"))
+    bin_reference = np.load(os.path.join(args.work_dir, "reference_bins.npy"))
     third_reference = d.third_octave_db(10 ** (bin_reference / 10))
-    with open(os.path.expanduser("~/.cache/quelmira2-corpus/manifest.json")) as f:
+    with open(os.path.join(args.corpus_dir, "manifest.json")) as f:
         files = [e for e in json.load(f)["files"] if e["split"] == "validation" and e["role"] == "speech"]
     groups = {}
     for e in files:
