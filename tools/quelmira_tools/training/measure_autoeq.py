@@ -17,11 +17,12 @@ reference voice balance over 100 Hz - 8 kHz, in three ways:
   words, the last 5 s alone differ from the speaker's long-term balance by several dB, which no setting chosen
   from what was heard can follow.
 Figures, in each banding:
-- deviation in / out: mean absolute dB deviation from the reference; the goal is out <= in / 2;
+- deviation in / out: mean absolute dB deviation from the reference;
 - oracle: the deviation left by the best three-band setting within the equaliser's ranges, found by direct
   optimisation against the reference on the input's spectrum: what any band network could reach at best;
   "heard oracle" (first figure only): the best setting for the whole 15 s judged on the last 5 s, the bound for
-  a setting that stays still once it has heard the voice;
+  a setting that stays still once it has heard the voice; "share of best improvement": (in - out) / (in - heard
+  oracle), the share of what that setting gains that the equaliser gains;
 - balanced voices (the speaker equalised to the reference beforehand): mean absolute change from input to
   output; the goal is under 1 dB;
 - movement: the equaliser's measured response (output over input per band, per 1 s window) over the last 5 s;
@@ -142,6 +143,10 @@ def summarise(results):
         if tag == "":
             heard = np.array([r["heard_oracle_db"] for r in coloured])
             out["heard_oracle_ratio"] = round(float(heard.mean() / din.mean()), 3)
+            # The share of the improvement the best setting for the whole signal gives the last 5 s that the
+            # equaliser achieves: (in - out) / (in - heard oracle).
+            out["share_of_best_improvement"] = round(float((din.mean() - dout.mean())
+                                                           / (din.mean() - heard.mean())), 3)
         out.update({tag + "deviation_in_db": round(float(din.mean()), 2),
                     tag + "deviation_out_db": round(float(dout.mean()), 2),
                     tag + "deviation_ratio": round(float(dout.mean() / din.mean()), 3),
