@@ -112,18 +112,12 @@ class MixtureMaker:
     track differ by that gain only and the track's SNR holds for each of them (otherwise clips keep their
     recorded levels, which differ by 20 dB and more between sources).
     band_limit: the share of clips low-passed at a random cutoff of 3.4 to 7 kHz, as telephone, codec and
-    low-rate recordings are; few training clips are band-limited, but validation speakers are.
-    extra_noise: the share of noises drawn from the further synthetic kinds (noise.EXTRA_KINDS: rain, wind,
-    traffic, tones, engines); 0 keeps the draws of the original kinds unchanged.
-    reverb_share: the share of speech tracks played through a synthetic room."""
+    low-rate recordings are; few training clips are band-limited, but validation speakers are."""
 
-    def __init__(self, corpus, seconds=4.0, seed=0, babble_pool=None, level_clips=False, band_limit=0.0,
-                 extra_noise=0.0, reverb_share=0.25):
+    def __init__(self, corpus, seconds=4.0, seed=0, babble_pool=None, level_clips=False, band_limit=0.0):
         self.corpus = corpus
         self.level_clips = level_clips
         self.band_limit = band_limit
-        self.extra_noise = extra_noise
-        self.reverb_share = reverb_share
         self.n = int(seconds * RATE)
         self.rng = np.random.default_rng(seed)
         self.noise_cache = []
@@ -167,8 +161,6 @@ class MixtureMaker:
 
     def noise_clip(self, kind=None):
         rng = self.rng
-        if kind is None and self.extra_noise and rng.random() < self.extra_noise:
-            kind = rng.choice(synth.EXTRA_KINDS)
         kind = kind or rng.choice(["real", "real", "coloured", "hum", "fan", "clicks", "keyboard", "babble",
                                    "music"], p=[0.2, 0.1, 0.15, 0.1, 0.1, 0.08, 0.1, 0.1, 0.07])
         if kind == "real" and self.corpus.noise:
@@ -234,7 +226,7 @@ class MixtureMaker:
         mask = np.zeros(self.n, bool)
         if kind in ("speech+noise", "clean"):
             speech, mask, active_db = self.speech_track()
-            if rng.random() < self.reverb_share:
+            if rng.random() < 0.25:
                 speech = self.reverberate(speech)
             speech *= np.float32(10 ** ((level - active_db) / 20))
         if kind == "speech+noise":

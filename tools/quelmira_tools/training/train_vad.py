@@ -33,18 +33,16 @@ from quelmira_tools.networks import mirrors
 
 
 class Stream(torch.utils.data.IterableDataset):
-    def __init__(self, cache_dir, seed, batch, seconds, quiet_weight, band_limit, extra_noise, reverb_share):
+    def __init__(self, cache_dir, seed, batch, seconds, quiet_weight, band_limit):
         self.cache_dir, self.seed, self.batch, self.seconds = cache_dir, seed, batch, seconds
         self.quiet_weight, self.band_limit = quiet_weight, band_limit
-        self.extra_noise, self.reverb_share = extra_noise, reverb_share
 
     def __iter__(self):
         info = torch.utils.data.get_worker_info()
         worker = info.id if info else 0
         corpus = Corpus(self.cache_dir, "train")
         maker = MixtureMaker(corpus, self.seconds, seed=self.seed * 1000 + worker + int(time.time()) % 1000,
-                             level_clips=True, band_limit=self.band_limit, extra_noise=self.extra_noise,
-                             reverb_share=self.reverb_share)
+                             level_clips=True, band_limit=self.band_limit)
         while True:
             draws = [maker.draw() for _ in range(self.batch)]
             audio = np.stack([d[0] for d in draws])
@@ -113,10 +111,6 @@ def main():
                         help="loss weight of the frames of noise-, music- and silence-only sequences")
     parser.add_argument("--band-limit", type=float, default=0.4, help="share of training clips low-passed at "
                         "3.4 to 7 kHz")
-    parser.add_argument("--extra-noise", type=float, default=0.3, help="share of training noises drawn from the "
-                        "further synthetic kinds (rain, wind, traffic, tones, engines)")
-    parser.add_argument("--reverb-share", type=float, default=0.4, help="share of training speech played through a "
-                        "synthetic room")
     parser.add_argument("--warm-start", nargs="?", const=os.path.join(REPO, "models", "weights"), metavar="DIR",
                         help="start from the weights in DIR (default: the committed weights)")
     parser.add_argument("--score", metavar="DIR", help="print the validation figures of the weights in DIR, on "
@@ -167,8 +161,7 @@ def main():
 
     fx = feat.TorchFeatures()
     items = validation_set(args.cache_dir, args.seed + 1)
-    stream = Stream(args.cache_dir, args.seed, args.batch, args.seconds, args.quiet_weight, args.band_limit,
-                    args.extra_noise, args.reverb_share)
+    stream = Stream(args.cache_dir, args.seed, args.batch, args.seconds, args.quiet_weight, args.band_limit)
     loader = torch.utils.data.DataLoader(stream,
                                          batch_size=None, num_workers=args.workers, prefetch_factor=4,
                                          persistent_workers=True)
@@ -307,10 +300,8 @@ def export(model, args, figures, step, extra=None):
                  "mixtures": "%.0f s sequences from zero state: speech+noise -5..30 dB, noise, music, silence, "
                              "clean; synthetic noise from tools/quelmira_tools/corpus/noise.py; clips levelled to "
                              "their own active level, then +-6 dB; %g of the clips low-passed at 3.4 to 4.2 or 4.2 to 7 kHz; "
-                             "false alarms weigh 1.3, on speech-free sequences %g; %g of the noises of the further "
-                             "synthetic kinds (rain, wind, traffic, tones, engines); %g of the speech through a "
-                             "synthetic room"
-                             % (args.seconds, args.band_limit, args.quiet_weight, args.extra_noise, args.reverb_share)},
+                             "false alarms weigh 1.3, on speech-free sequences %g"
+                             % (args.seconds, args.band_limit, args.quiet_weight)},
         "labels": "10 ms stretches within %g dB of the clip's active level and %g dB above its noise floor, and "
                   "within %g dB of the track's active speech level; a frame is speech when a quarter of its newest "
                   "hop is; %d frames of hangover (tools/quelmira_tools/corpus/mixtures.py)"
