@@ -16,7 +16,7 @@ from quelmira_tools.corpus import noise as synth  # noqa: E402
 
 class Generators(unittest.TestCase):
     def test_every_kind_is_finite_of_its_length_at_an_rms_of_a_tenth(self):
-        # Lengths: shorter than one rain drop's decay or a tone's period, and a few seconds.
+        # Lengths: shorter than a click or a key press, and a few seconds.
         for kind, make in sorted(synth.GENERATORS.items()):
             for n in (1000, 3 * synth.RATE):
                 with self.subTest(kind=kind, samples=n):
