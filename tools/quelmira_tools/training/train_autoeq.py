@@ -186,7 +186,7 @@ def evaluate(curve, band, items, reference):
     return fig
 
 
-def export(curve, band, args, figures, step, plugin=None):
+def export(curve, band, args, figures, step, plugin=None, extra=None):
     provenance = {"seed": args.seed,
                   "data": "speech of the training corpus (tools/quelmira_tools/corpus/build.py), one speaker per "
                           "sequence, coloured by random shelves, peaks, proximity bass, telephone-like band "
@@ -203,6 +203,7 @@ def export(curve, band, args, figures, step, plugin=None):
                                      "117 analysed frames each")}
     if plugin is not None:
         provenance["plugin_measurement"] = plugin
+    provenance.update(extra or {})
     for model in (curve, band):
         mirrors.export_weights(model, args.output_dir, "trained", provenance)
 
@@ -222,6 +223,11 @@ def main():
                         "validation figures and stop, e.g. a run's best.pt once measured through the plug-in")
     parser.add_argument("--measurement", default=None, help="with --publish: measure_autoeq.py's json, whose "
                         "summary goes into the manifests")
+    parser.add_argument("--compare", metavar="DIR", help="with --publish: also record the validation figures of the "
+                        "weights in DIR (those being replaced) on the same sequences")
+    parser.add_argument("--replaced-measurement", metavar="JSON", help="with --publish: measure_autoeq.py's json "
+                        "of the replaced weights on the same signals, whose summary goes into the manifests")
+    parser.add_argument("--runs", help="with --publish: how the weights came about, for the manifests")
     parser.add_argument("--curriculum-steps", type=int, default=0, help="steps of this run over which the "
                         "random colourings grow from --curriculum-start of their strength to full strength")
     parser.add_argument("--curriculum-start", type=float, default=0.4)
@@ -259,7 +265,18 @@ def main():
         step = state.get("step")
         if step is None and os.path.exists(checkpoint_path):  # best.pt of a run that did not record its step
             step = torch.load(checkpoint_path)["best"]["step"]
-        export(curve, band, args, fig, step, plugin)
+        extra = {"runs": args.runs} if args.runs else {}
+        if args.compare:
+            replaced_curve, replaced_band = mirrors.AutoEQCurveMirror(), mirrors.AutoEQBandMirror()
+            mirrors.import_weights(replaced_curve, args.compare)
+            mirrors.import_weights(replaced_band, args.compare)
+            extra["validation_of_replaced_weights"] = evaluate(replaced_curve, replaced_band, items, reference)
+        if args.replaced_measurement:
+            with open(args.replaced_measurement) as f:
+                extra["plugin_measurement_of_replaced_weights"] = dict(
+                    json.load(f)["summary"],
+                    results="tools/quelmira_tools/training/results/autoeq_measurement_previous_weights.json")
+        export(curve, band, args, fig, step, plugin, extra)
         print("published %s: %s" % (args.publish, json.dumps(fig)), flush=True)
         return
     params = list(curve.parameters()) + list(band.parameters())
