@@ -51,53 +51,53 @@ void loadBlock (TensorReader& reader, const std::string& name, Block& block)
 
 using PositionMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
 
-/*  One band convolution over all positions of a frame, with the weights of
-    `layer`. `input` holds the layer's P input positions at rows 1 .. P between
-    two zero rows. As in the layer itself, K0 weights the highest position of
-    each window of three and K2 the lowest:
-      stride 1: y_i = b + K0 x_(i+1) + K1 x_i + K2 x_(i-1)        i < P
-      stride 2: y_i = b + K0 x_(2i+2) + K1 x_(2i+1) + K2 x_(2i)   i < P / 2
+/*  One band convolution over all positions of a frame. `input` holds the
+    layer's P input positions at rows 1 .. P between two zero rows. As in the
+    layer itself, K0 weights the highest position of each window of three and
+    K2 the lowest:
+      stride 1: y_i = b + K2 x_(i-1) + K1 x_i + K0 x_(i+1)        i < P
+      stride 2: y_i = b + K2 x_(2i) + K1 x_(2i+1) + K0 x_(2i+2)   i < P / 2
       kernel 1: y_i = b + K0 x_i
-    then the activation, written to `output` (positions x Out). */
+    The three input positions of a window are consecutive padded rows, so with
+    the kernels stacked [K2; K1; K0] each output position is one product over
+    3 In values; then the activation, written to `output` (positions x Out). */
 template <bool Relu, typename Layer, typename Output>
-void bandLayer (const Layer& layer, const PositionMatrix& input, Output output) noexcept
+void bandLayer (const Layer& layer, const PositionMatrix* stacked, const PositionMatrix& input, Output output) noexcept
 {
     constexpr int positions = Layer::inputPositions;
     constexpr int outputs = Layer::outputPositions;
     constexpr int in = Layer::inputChannels;
     constexpr int out = Layer::outputChannels;
     const auto& conv = layer.conv;
-    const auto& kernels = *conv.kernels;
-
-    // Y += X K_j over all positions, X's rows from padded row `first` on, every
-    // `step`-th row.
-    const auto product = [&] (int j, int first, int step) {
-        MatrixVector::accumulateRows (kernels[(std::size_t) j].data(), in, out, input.data() + first * in, step * in,
-                                      output.data(), output.outerStride(), outputs);
-    };
 
     for (int p = 0; p < outputs; ++p)
         output.row (p) = *conv.bias;
-    if constexpr (std::tuple_size_v<std::remove_cvref_t<decltype (kernels)>> == 1)
+    if (stacked == nullptr)
     {
-        product (0, 1, 1);
-    }
-    else if constexpr (outputs == positions)
-    {
-        product (0, 2, 1);
-        product (1, 1, 1);
-        product (2, 0, 1);
+        // Kernel 1: padded row i + 1 holds x_i.
+        MatrixVector::accumulateRows ((*conv.kernels)[0].data(), in, out, input.data() + in, in, output.data(),
+                                      output.outerStride(), outputs);
     }
     else
     {
-        // Every other row, starting at padded row first.
-        product (0, 3, 2);
-        product (1, 2, 2);
-        product (2, 1, 2);
+        // The window of output i starts at padded row i (stride 1) or 2i + 1 (stride 2).
+        constexpr int stride = outputs == positions ? 1 : 2;
+        MatrixVector::accumulateRows (stacked->data(), 3 * in, out, input.data() + (stride - 1) * in, stride * in,
+                                      output.data(), output.outerStride(), outputs);
     }
 
     if constexpr (Relu)
         output = output.unaryExpr ([] (float v) { return v > 0.0f ? v : 0.0f; }); // NaN -> 0
+}
+
+template <typename Layer>
+PositionMatrix stackKernels (const Layer& layer)
+{
+    constexpr int in = Layer::inputChannels;
+    const auto& kernels = *layer.conv.kernels;
+    PositionMatrix stacked (3 * in, Layer::outputChannels);
+    stacked << kernels[2], kernels[1], kernels[0];
+    return stacked;
 }
 } // namespace
 
@@ -135,6 +135,12 @@ void NoiseReductionNetwork::loadWeights (const Weights::TensorList& tensors)
     loadBlock (reader, "block12", block12);
 
     reader.finish();
+
+    stackedEncoderKernels[0].edit() = stackKernels (encoder1);
+    stackedEncoderKernels[1].edit() = stackKernels (encoder2);
+    stackedEncoderKernels[2].edit() = stackKernels (encoder3);
+    stackedEncoderKernels[3].edit() = stackKernels (encoder4);
+    stackedEncoderKernels[4].edit() = stackKernels (encoder5);
 }
 
 void NoiseReductionNetwork::forward (const float* bands) noexcept
@@ -174,14 +180,15 @@ void NoiseReductionNetwork::forward (const float* bands) noexcept
 
 void NoiseReductionNetwork::runEncoder() noexcept
 {
-    bandLayer<false> (encoder1, encoderInput1, encoderInput2.middleRows (1, 256));
-    bandLayer<true> (encoder2, encoderInput2, encoderInput3.middleRows (1, 128));
-    bandLayer<false> (encoder3, encoderInput3, encoderInput4.middleRows (1, 128));
-    bandLayer<true> (encoder4, encoderInput4, encoderInput5.middleRows (1, 64));
-    bandLayer<true> (encoder5, encoderInput5, encoderInput6.middleRows (1, 32));
+    const auto stacked = [this] (std::size_t layer) { return &*stackedEncoderKernels[layer]; };
+    bandLayer<false> (encoder1, stacked (0), encoderInput1, encoderInput2.middleRows (1, 256));
+    bandLayer<true> (encoder2, stacked (1), encoderInput2, encoderInput3.middleRows (1, 128));
+    bandLayer<false> (encoder3, stacked (2), encoderInput3, encoderInput4.middleRows (1, 128));
+    bandLayer<true> (encoder4, stacked (3), encoderInput4, encoderInput5.middleRows (1, 64));
+    bandLayer<true> (encoder5, stacked (4), encoderInput5, encoderInput6.middleRows (1, 32));
 
     // flattened[16 p + c] = channel c of position p: the row-major 32 x 16 result.
-    bandLayer<false> (encoder6, encoderInput6,
+    bandLayer<false> (encoder6, nullptr, encoderInput6,
                       Eigen::Map<Eigen::Matrix<float, 32, 16, Eigen::RowMajor>> (flattened.data()));
 }
 
@@ -215,6 +222,8 @@ std::unique_ptr<NoiseReductionNetwork> NoiseReductionNetwork::sharingWeightsOf (
     network->encoder4.shareWeightsFrom (source.encoder4);
     network->encoder5.shareWeightsFrom (source.encoder5);
     network->encoder6.shareWeightsFrom (source.encoder6);
+    for (std::size_t layer = 0; layer < network->stackedEncoderKernels.size(); ++layer)
+        network->stackedEncoderKernels[layer].shareFrom (source.stackedEncoderKernels[layer]);
     network->inputConv.shareWeightsFrom (source.inputConv);
     network->block1.shareWeightsFrom (source.block1);
     network->block2.shareWeightsFrom (source.block2);

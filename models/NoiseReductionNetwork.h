@@ -110,13 +110,18 @@ private:
     void loadWeights (const Weights::TensorList& tensors);
     void runEncoder() noexcept;
 
-    /** The encoder runs each layer over all its positions at once, three
-        matrix products per layer rather than one small product per position
-        and tap, with the weights held in the encoder layers (whose own
-        position outputs it leaves untouched). Each layer's
+    /** The encoder runs each layer over all its positions at once, one
+        matrix product per layer over the stacked kernels rather than one
+        small product per position and tap (the layers' own position outputs
+        are left untouched). Each layer's
         input lives here as positions x channels with one zero row before and
         one after, the band edges' zero padding. */
     using PositionMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    /** The three-tap encoder layers' kernels stacked lowest position first
+        (3 In x Out: tap 2's rows, then tap 1's, then tap 0's), so that one
+        product over three consecutive padded rows gives a whole output
+        position; built from the layers' weights, shared like them. */
+    std::array<SharedTensor<PositionMatrix>, 5> stackedEncoderKernels;
     PositionMatrix encoderInput1 = PositionMatrix::Zero (256 + 2, 1);
     PositionMatrix encoderInput2 = PositionMatrix::Zero (256 + 2, 16);
     PositionMatrix encoderInput3 = PositionMatrix::Zero (128 + 2, 16);

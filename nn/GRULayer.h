@@ -1,6 +1,7 @@
 #pragma once
 
 #include "nn/ElementWise.h"
+#include "nn/HalfWeights.h"
 #include "nn/MatrixVector.h"
 #include "nn/SharedTensor.h"
 #include "nn/TensorSize.h"
@@ -58,7 +59,7 @@ public:
     {
         // gx = W x + b_i, W is 3H x In
         inputProjection.setZero();
-        MatrixVector::accumulate (inputKernel.data(), In, gateRows, input, inputProjection.data());
+        accumulateWeights (inputKernel.data(), *inputHalves, In, gateRows, input, inputProjection.data());
         inputProjection += *inputBias;
         updateGate = inputProjection.segment (0, H);
         resetGate = inputProjection.segment (H, H);
@@ -66,7 +67,8 @@ public:
 
         // gh = U h + b_h, U is 3H x H, from the state before this step
         recurrentProjection.setZero();
-        MatrixVector::accumulate (recurrentKernel.data(), H, gateRows, hiddenState.data(), recurrentProjection.data());
+        accumulateWeights (recurrentKernel.data(), *recurrentHalves, H, gateRows, hiddenState.data(),
+                           recurrentProjection.data());
         recurrentProjection += *recurrentBias;
         recurrentUpdate = recurrentProjection.segment (0, H);
         recurrentReset = recurrentProjection.segment (H, H);
@@ -89,6 +91,8 @@ public:
     {
         inputKernel.shareFrom (other.inputKernel);
         recurrentKernel.shareFrom (other.recurrentKernel);
+        inputHalves.shareFrom (other.inputHalves);
+        recurrentHalves.shareFrom (other.recurrentHalves);
         inputBias.shareFrom (other.inputBias);
         recurrentBias.shareFrom (other.recurrentBias);
     }
@@ -100,14 +104,18 @@ public:
     void setInputWeights (std::span<const float> values)
     {
         requireTensorSize (values, static_cast<std::size_t> (gateRows) * In, "GRULayer input weights");
-        inputKernel.edit() = Eigen::Map<const Kernel> (values.data(), gateRows, In).transpose();
+        auto& kernel = inputKernel.edit();
+        kernel = Eigen::Map<const Kernel> (values.data(), gateRows, In).transpose();
+        inputHalves.edit() = HalfWeights::of (kernel.data(), In, gateRows);
     }
 
     /** [3H][H]: value k x H + j weights hidden unit j in gate row k. */
     void setRecurrentWeights (std::span<const float> values)
     {
         requireTensorSize (values, static_cast<std::size_t> (gateRows) * H, "GRULayer recurrent weights");
-        recurrentKernel.edit() = Eigen::Map<const Kernel> (values.data(), gateRows, H).transpose();
+        auto& kernel = recurrentKernel.edit();
+        kernel = Eigen::Map<const Kernel> (values.data(), gateRows, H).transpose();
+        recurrentHalves.edit() = HalfWeights::of (kernel.data(), H, gateRows);
     }
 
     /** [3H], value k for gate row k. */
@@ -127,6 +135,9 @@ public:
         3H gate rows (row-major), the layout MatrixVector streams. */
     SharedTensor<Kernel> inputKernel;
     SharedTensor<Kernel> recurrentKernel;
+    /** Both in half precision, read instead when exact; empty until set. */
+    SharedTensor<HalfWeights> inputHalves;
+    SharedTensor<HalfWeights> recurrentHalves;
     SharedTensor<Eigen::VectorXf> inputBias;
     SharedTensor<Eigen::VectorXf> recurrentBias;
     /** Scratch: the two products with their biases. */

@@ -64,7 +64,8 @@ public:
         // W_in,b u + b_in,b for every branch in one C x C product: one pass
         // over the weights instead of Branches small ones.
         branchInputOutput = *branchInputBias;
-        MatrixVector::accumulate (branchInputKernel.data(), C, C, activatedInput.data(), branchInputOutput.data());
+        accumulateWeights (branchInputKernel.data(), *branchInputHalves, C, C, activatedInput.data(),
+                           branchInputOutput.data());
 
         for (int b = 0; b < Branches; ++b)
         {
@@ -114,6 +115,10 @@ public:
             auto& conv = branchAt (branch).inputConv;
             conv.setWeights (values);
             branchInputKernel.edit().middleCols (branch * branchWidth, branchWidth) = conv.kernels[0];
+            auto& halves = branchInputHalves.edit();
+            if (! halves.holdsMatrix())
+                halves = HalfWeights (C, C);
+            halves.copyColumns (branchInputKernel.data(), branch * branchWidth, branchWidth);
         }
         else if (kind == BranchDilated)
             branchAt (branch).dilatedConv.setWeights (values);
@@ -143,6 +148,7 @@ public:
             branches[b].dilatedConv.shareWeightsFrom (other.branches[b].dilatedConv);
         }
         branchInputKernel.shareFrom (other.branchInputKernel);
+        branchInputHalves.shareFrom (other.branchInputHalves);
         branchInputBias.shareFrom (other.branchInputBias);
         outputConv.shareWeightsFrom (other.outputConv);
     }
@@ -163,6 +169,9 @@ public:
     using Kernel = typename StreamingConv1D<C, C, 1, 1>::Kernel;
     using BranchRow = Eigen::Matrix<float, 1, Eigen::Dynamic>;
     SharedTensor<Kernel> branchInputKernel;
+    /** branchInputKernel in half precision, used when exact; empty until a
+        branch's input weights are set. */
+    SharedTensor<HalfWeights> branchInputHalves;
     SharedTensor<BranchRow> branchInputBias;
     BranchRow branchInputOutput;
     /** C -> C, kernel 1; its output is the block's result. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nn/HalfWeights.h"
 #include "nn/MatrixVector.h"
 #include "nn/SharedTensor.h"
 #include "nn/TensorSize.h"
@@ -53,9 +54,9 @@ public:
         // y = b + sum_j x[t - j D] W_j, each W_j is In x Out; the bias
         // first, then the taps newest first
         output = *bias;
-        for (int j = 0; j < K; ++j)
-            MatrixVector::accumulate (kernels[static_cast<std::size_t> (j)].data(), In, Out,
-                                      state.row (statePos + j * D).data(), output.data());
+        for (std::size_t j = 0; j < static_cast<std::size_t> (K); ++j)
+            accumulateWeights (kernels[j].data(), halfKernels[j], In, Out,
+                               state.row (statePos + static_cast<int> (j) * D).data(), output.data());
 
         step();
     }
@@ -93,6 +94,10 @@ public:
                     kernelsToFill[static_cast<std::size_t> (K - 1 - t)](i, o) =
                         values[(static_cast<std::size_t> (o) * In + static_cast<std::size_t> (i)) * K
                                + static_cast<std::size_t> (t)];
+
+        auto& halvesToFill = halfKernels.edit();
+        for (std::size_t j = 0; j < static_cast<std::size_t> (K); ++j)
+            halvesToFill[j] = HalfWeights::of (kernelsToFill[j].data(), In, Out);
     }
 
     /** One value per output channel. Throws std::invalid_argument unless
@@ -110,6 +115,7 @@ public:
     void shareWeightsFrom (const StreamingConv1D& other) noexcept
     {
         kernels.shareFrom (other.kernels);
+        halfKernels.shareFrom (other.halfKernels);
         bias.shareFrom (other.bias);
     }
 
@@ -122,6 +128,9 @@ public:
         calls ago.
     */
     SharedTensor<std::array<Kernel, static_cast<std::size_t> (K)>> kernels;
+    /** The same in half precision, read instead when exact (set weights
+        rounded to half by the training export); empty until setWeights. */
+    SharedTensor<std::array<HalfWeights, static_cast<std::size_t> (K)>> halfKernels;
     /** 1 x Out result of the last forward. */
     Row output;
     SharedTensor<Row> bias;

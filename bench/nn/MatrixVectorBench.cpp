@@ -2,9 +2,11 @@
 // from memory: one matrix that stays in the core's cache, and 32 different
 // matrices (8 MB, about the noise-reduction network's weights) that have to be
 // streamed in on every pass, as the network's are on every frame. Inputs are
-// dense or half zeros (a ReLU's output), whose rows the product skips.
+// dense or half zeros (a ReLU's output), whose rows the product skips; weights
+// in float or in half precision (half the bytes, converted in the kernel).
 // "weights_GBps" counts the bytes of weight rows actually read.
 
+#include "nn/HalfWeights.h"
 #include "nn/MatrixVector.h"
 
 #include <benchmark/benchmark.h>
@@ -27,20 +29,32 @@ std::vector<float> randomValues (std::size_t count, std::uint32_t seed)
     return values;
 }
 
-/** Arguments: path (0 portable, 1 AVX2), matrices, percentage of non-zero inputs. */
+/** Arguments: path (0 portable, 1 AVX2), weights (0 float, 1 half), matrices,
+    percentage of non-zero inputs. */
 void matrixVector (benchmark::State& state)
 {
     const bool avx2 = state.range (0) == 1;
+    const bool half = state.range (1) == 1;
     if (avx2 && ! MatrixVector::hasAvx2())
     {
-        state.SkipWithError ("no AVX2 + FMA on this processor");
+        state.SkipWithError ("no AVX2 + FMA + F16C on this processor");
         return;
     }
     const auto product = avx2 ? &MatrixVector::accumulateAvx2 : &MatrixVector::accumulatePortable;
-    const auto matrices = static_cast<int> (state.range (1));
-    const auto density = static_cast<int> (state.range (2));
+    const auto halfProduct = avx2 ? &MatrixVector::accumulateHalfAvx2 : &MatrixVector::accumulateHalfPortable;
+    const auto matrices = static_cast<int> (state.range (2));
+    const auto density = static_cast<int> (state.range (3));
 
-    const auto weights = randomValues (static_cast<std::size_t> (matrices) * size * size, 1);
+    const auto count = static_cast<std::size_t> (matrices) * size * size;
+    const auto weights = randomValues (count, 1);
+    // Truncated to a 1/1024 grid, every value has an exact half; each matrix
+    // in the panel layout the half product reads.
+    auto rounded = weights;
+    for (auto& v : rounded)
+        v = static_cast<float> (static_cast<int> (v * 1024.0f)) / 1024.0f;
+    std::vector<HalfWeights> halves;
+    for (int m = 0; m < matrices; ++m)
+        halves.push_back (HalfWeights::of (rounded.data() + static_cast<std::size_t> (m) * size * size, size, size));
     auto x = randomValues (size, 2);
     int used = 0;
     for (int i = 0; i < size; ++i)
@@ -53,17 +67,24 @@ void matrixVector (benchmark::State& state)
     for (auto _ : state)
     {
         for (int m = 0; m < matrices; ++m)
-            product (weights.data() + static_cast<std::size_t> (m) * size * size, size, size, x.data(), y.data());
+        {
+            const auto offset = static_cast<std::size_t> (m) * size * size;
+            if (half)
+                halfProduct (halves[static_cast<std::size_t> (m)].data(), size, size, x.data(), y.data());
+            else
+                product (weights.data() + offset, size, size, x.data(), y.data());
+        }
         benchmark::DoNotOptimize (y.data());
         benchmark::ClobberMemory();
     }
+    const double bytesPerWeight = half ? sizeof (std::uint16_t) : sizeof (float);
     state.counters["weights_GBps"] =
-        benchmark::Counter (static_cast<double> (state.iterations()) * matrices * used * size * sizeof (float) * 1e-9,
+        benchmark::Counter (static_cast<double> (state.iterations()) * matrices * used * size * bytesPerWeight * 1e-9,
                             benchmark::Counter::kIsRate);
 }
 } // namespace
 
 BENCHMARK (matrixVector)
-    ->ArgNames ({ "avx2", "matrices", "density" })
-    ->ArgsProduct ({ { 0, 1 }, { 1, 32 }, { 100, 50 } })
+    ->ArgNames ({ "avx2", "half", "matrices", "density" })
+    ->ArgsProduct ({ { 0, 1 }, { 0, 1 }, { 1, 32 }, { 100, 50 } })
     ->Unit (benchmark::kMicrosecond);

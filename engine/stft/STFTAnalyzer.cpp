@@ -66,10 +66,10 @@ void STFTAnalyzer::takeFrame() noexcept
     {
         auto& spectrum = spectra[(size_t) c];
         const auto& input = inputBuffers[(size_t) c];
-        std::fill (spectrum.begin(), spectrum.end(), 0.0f);
+        // The transform reads the first N values and writes all 2N (N
+        // complex bins), so nothing needs clearing first.
         for (int i = 0; i < fftSize; ++i)
             spectrum[(size_t) i] = input[(size_t) i] * window[(size_t) i];
-        // Unscaled forward transform; all N bins are written.
         fft->performRealOnlyForwardTransform (spectrum.data());
     }
 

@@ -166,6 +166,12 @@ TEST (AutoEQNetworks, CompiledInWeightsLoadIdenticallyAndStartFromZeroState)
     EXPECT_EQ (a->gru3.hiddenState.norm(), 0.0f);
     EXPECT_TRUE (*a->gru2.recurrentKernel == *b->gru2.recurrentKernel);
     EXPECT_TRUE (a->bottleneckDense.kernels[0] == b->bottleneckDense.kernels[0]);
+    // Exported rounded to half precision: the recurrent layers' matrices, the
+    // bulk of the weights, are streamed as halves.
+    for (const auto* halves :
+         { &*a->gru1.inputHalves, &*a->gru1.recurrentHalves, &*a->gru2.inputHalves, &*a->gru2.recurrentHalves,
+           &*a->gru3.inputHalves, &*a->gru3.recurrentHalves, &(*a->bottleneckDense.halfKernels)[0] })
+        EXPECT_TRUE (halves->isExact());
 
     auto bands = std::make_unique<AutoEQBandNetwork>();
     EXPECT_FLOAT_EQ (bands->preluSlope, 0.05f);

@@ -215,6 +215,41 @@ TEST_F (NoiseReductionNetworkTest, TwoBuildsHoldBitIdenticalWeights)
     EXPECT_EQ (parametersOf (*shared), parametersOf (second));
 }
 
+// The compiled-in weights are exported rounded to half precision, so every
+// matrix the network streams per frame is read in half (half the memory
+// traffic). A weight set exported without the rounding would still compute
+// correctly, only slower: this is where that shows.
+TEST_F (NoiseReductionNetworkTest, CompiledInMatricesAreStreamedInHalfPrecision)
+{
+    const auto& n = *shared;
+    EXPECT_TRUE ((*n.inputConv.halfKernels)[0].isExact());
+    EXPECT_TRUE ((*n.outputConv.halfKernels)[0].isExact());
+    const auto checkBlock = [] (const auto& block, const std::string& name) {
+        EXPECT_TRUE (block.branchInputHalves->isExact()) << name;
+        EXPECT_TRUE ((*block.outputConv.halfKernels)[0].isExact()) << name;
+        for (int b = 0; b < block.branchCount; ++b)
+            for (std::size_t tap = 0; tap < 3; ++tap)
+                EXPECT_TRUE ((*block.branches[(std::size_t) b].dilatedConv.halfKernels)[tap].isExact())
+                    << name << " branch " << b << " tap " << tap;
+    };
+    checkBlock (n.block1, "block1");
+    checkBlock (n.block2, "block2");
+    checkBlock (n.block3, "block3");
+    checkBlock (n.block4, "block4");
+    checkBlock (n.block5, "block5");
+    checkBlock (n.block6, "block6");
+    checkBlock (n.block7, "block7");
+    checkBlock (n.block8, "block8");
+    checkBlock (n.block9, "block9");
+    checkBlock (n.block10, "block10");
+    checkBlock (n.block11, "block11");
+    checkBlock (n.block12, "block12");
+
+    const auto copy = NoiseReductionNetwork::sharingWeightsOf (n);
+    EXPECT_TRUE (copy->block12.branchInputHalves.isSharedWith (n.block12.branchInputHalves));
+    EXPECT_TRUE (copy->outputConv.halfKernels.isSharedWith (n.outputConv.halfKernels));
+}
+
 TEST (NoiseReductionWeights, MisfittingWeightSetIsRefusedAtConstruction)
 {
     {

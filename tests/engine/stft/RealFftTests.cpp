@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -33,6 +35,9 @@ TEST (RealFft, ForwardMatchesTheDftAndJucesLayout)
         const auto input = randomSignal (n, (unsigned) order);
 
         auto ours = input;
+        // Whatever the upper half holds (the analyser leaves the last frame's
+        // bins there) is overwritten, never read.
+        std::fill (ours.begin() + n, ours.end(), std::numeric_limits<float>::quiet_NaN());
         RealFft (order).performRealOnlyForwardTransform (ours.data());
         auto juces = input;
         juce::dsp::FFT (order).performRealOnlyForwardTransform (juces.data(), false);

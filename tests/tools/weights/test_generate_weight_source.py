@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Checks that the weight generator writes decodable pieces for a consistent
-manifest and fails, without writing anything, for every kind of mismatch."""
+manifest and fails, without writing anything, for every kind of mismatch; and
+the half-precision rounding the exports apply to the tensors it checks."""
 
 import base64
 import copy
@@ -13,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+from quelmira_tools.weights import half_precision
 
 GENERATOR = "quelmira_tools.weights.generate_weight_source"
 
@@ -116,6 +119,53 @@ class WeightGeneratorTest(unittest.TestCase):
         manifest = copy.deepcopy(self.manifest)
         manifest["symbol"] = "not an identifier"
         self.expect_failure(manifest, self.data, "'symbol' must be a C++ identifier")
+
+    def test_tensor_marked_half_must_hold_exact_halves(self):
+        # -3 .. 298 in steps of 0.25: every value has an exact half.
+        self.manifest["tensors"][0]["half"] = True
+        result, output = self.run_generator(self.manifest, self.data)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        os.remove(output)
+
+        for value, what in ((0.1, "between halves"), (70000.0, "beyond the range")):
+            with self.subTest(what):
+                data = bytearray(self.data)
+                data[28:32] = struct.pack("<f", value)
+                manifest = copy.deepcopy(self.manifest)
+                manifest["sha256"] = hashlib.sha256(data).hexdigest()
+                self.expect_failure(manifest, bytes(data), "tensor 1 ('layer.weights') is marked half but value 7")
+
+        self.manifest["tensors"][0]["half"] = "yes"
+        self.expect_failure(self.manifest, self.data, "'half' must be true or false")
+
+
+class HalfPrecisionRoundingTest(unittest.TestCase):
+    def round(self, *values):
+        data = struct.pack("<%df" % len(values), *values)
+        return list(struct.unpack("<%df" % len(values), half_precision.round_float32_bytes(data)))
+
+    def test_rounds_to_the_nearest_half_ties_to_even(self):
+        ulp = 2.0 ** -10  # spacing of the halves in [1, 2)
+        cases = [
+            (1.0 + ulp / 2, 1.0),  # tie: to the even mantissa below
+            (1.0 + 3 * ulp / 2, 1.0 + 2 * ulp),  # tie: to the even mantissa above
+            (1.0 + 0.6 * ulp, 1.0 + ulp),
+            (-0.1, -0.0999755859375),
+            (3 * 2.0 ** -26, 2.0 ** -24),  # into the subnormal halves
+            (2.0 ** -26, 0.0),
+            (65504.0, 65504.0),
+        ]
+        for value, expected in cases:
+            with self.subTest(value=value):
+                self.assertEqual(self.round(value), [expected])
+                self.assertIsNone(half_precision.first_inexact(struct.pack("<f", expected)))
+
+    def test_values_without_a_finite_half_are_refused(self):
+        for value in (65520.0, float("inf"), float("nan")):
+            with self.subTest(value=value):
+                with self.assertRaises(ValueError):
+                    self.round(1.0, value)
+                self.assertEqual(half_precision.first_inexact(struct.pack("<2f", 1.0, value)), 1)
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ import torch.nn.functional as F
 
 from quelmira_tools import REPO
 from quelmira_tools.nn_reference.layers import BandConv1D, GRULayer, ResidualBlock, StreamingConv1D, layer_norm_channels
-from quelmira_tools.weights import catalogue
+from quelmira_tools.weights import catalogue, half_precision
 
 
 def _per_frame(x, encoders):
@@ -192,6 +192,13 @@ def export_weights(model, output_dir, status, provenance):
     for t, e in zip(tensors, entries):
         if t.size != int(np.prod(e["shape"])):
             raise ValueError("%s: %d values, expected shape %s" % (e["name"], t.size, e["shape"]))
+    # Weight matrices the plug-in streams in half precision are rounded to it here (half_precision.py), and the
+    # mirror takes the rounded values back: what it evaluates after the export is what the plug-in computes with.
+    half = [half_precision.is_half_precision(model.network, e) for e in entries]
+    if any(half):
+        tensors = [np.frombuffer(half_precision.round_float32_bytes(np.asarray(t, "<f4").tobytes()), "<f4").copy()
+                   if h else t for t, h in zip(tensors, half)]
+        model.import_tensors(tensors)
     data = np.concatenate(tensors).astype("<f4").tobytes()
     manifest = {"network": model.network, "symbol": symbol, "status": status,
                 "generator": "tools/quelmira_tools/networks/mirrors.py", "commit": git_commit()}
@@ -199,8 +206,9 @@ def export_weights(model, output_dir, status, provenance):
     manifest.update({"format": "float32 little-endian, tensors concatenated in loading order, each row-major",
                      "total_values": expected[1], "sha256": hashlib.sha256(data).hexdigest()})
     lines = json.dumps(manifest, indent=2)[:-2]
-    rows = ["    " + json.dumps({"name": e["name"], "shape": e["shape"], "values": int(np.prod(e["shape"]))})
-            for e in entries]
+    rows = ["    " + json.dumps(dict({"name": e["name"], "shape": e["shape"], "values": int(np.prod(e["shape"]))},
+                                    **({"half": True} if h else {})))
+            for e, h in zip(entries, half)]
     text = lines + ',\n  "tensors": [\n' + ",\n".join(rows) + "\n  ]\n}\n"
     with open(os.path.join(output_dir, model.network + ".f32"), "wb") as f:
         f.write(data)

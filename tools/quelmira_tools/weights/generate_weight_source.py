@@ -7,7 +7,9 @@ and a table of the tensors in loading order.
 
 Before writing anything it checks the manifest against the data: every tensor's
 element count against its shape, the sum against the manifest total, the file
-size against that total, and the file's SHA-256 when the manifest records one.
+size against that total, the file's SHA-256 when the manifest records one, and
+that every tensor marked "half": true holds only values with an exact half
+(see half_precision.py: the plug-in then streams that matrix in half precision).
 Any mismatch ends the run with a non-zero exit code and a message saying what
 is wrong, so the build stops instead of compiling weights that do not fit.
 
@@ -23,6 +25,8 @@ import math
 import os
 import re
 import sys
+
+from quelmira_tools.weights import half_precision
 
 PIECE_LENGTH = 500
 BYTES_PER_VALUE = 4
@@ -66,6 +70,19 @@ def check_manifest(manifest, data):
     expected_hash = manifest.get("sha256")
     if expected_hash is not None and hashlib.sha256(data).hexdigest() != expected_hash:
         raise ManifestError("the data file's SHA-256 differs from the manifest's 'sha256'")
+
+    offset = 0
+    for index, tensor in enumerate(tensors, start=1):
+        size = tensor["values"] * BYTES_PER_VALUE
+        half = tensor.get("half", False)
+        if not isinstance(half, bool):
+            raise ManifestError("tensor %d (%r): 'half' must be true or false" % (index, tensor["name"]))
+        inexact = half_precision.first_inexact(data[offset:offset + size]) if half else None
+        if inexact is not None:
+            raise ManifestError("tensor %d (%r) is marked half but value %d has no exact half-precision value;"
+                                " export it rounded (quelmira_tools.weights.half_precision)"
+                                % (index, tensor["name"], inexact))
+        offset += size
     return symbol, tensors
 
 

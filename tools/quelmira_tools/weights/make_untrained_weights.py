@@ -27,6 +27,7 @@ import random
 import sys
 
 from quelmira_tools import REPO
+from quelmira_tools.weights import half_precision
 from quelmira_tools.weights.catalogue import NETWORKS
 
 DEFAULT_SEED = 20261213
@@ -48,12 +49,16 @@ def tensor_values(seed, network, tensor):
 
 def write_network(output_dir, seed, network, symbol, catalogue, expected):
     tensors = catalogue()
-    values = array.array("f")
+    pieces = []
     for tensor in tensors:
-        values.extend(tensor_values(seed, network, tensor))
-    if sys.byteorder != "little":
-        values.byteswap()
-    data = values.tobytes()
+        values = array.array("f", tensor_values(seed, network, tensor))
+        if sys.byteorder != "little":
+            values.byteswap()
+        piece = values.tobytes()
+        # Matrices the plug-in streams in half precision are written rounded to it, as the trained exports are.
+        pieces.append(half_precision.round_float32_bytes(piece) if half_precision.is_half_precision(network, tensor)
+                      else piece)
+    data = b"".join(pieces)
 
     total = sum(element_count(t["shape"]) for t in tensors)
     if (len(tensors), total) != expected:
@@ -72,7 +77,8 @@ def write_network(output_dir, seed, network, symbol, catalogue, expected):
         "sha256": hashlib.sha256(data).hexdigest(),
     }
     lines = json.dumps(manifest, indent=2)[:-2]  # reopen the object to append the tensors
-    entries = ["    " + json.dumps({"name": t["name"], "shape": t["shape"], "values": element_count(t["shape"])})
+    entries = ["    " + json.dumps(dict({"name": t["name"], "shape": t["shape"], "values": element_count(t["shape"])},
+                                       **({"half": True} if half_precision.is_half_precision(network, t) else {})))
                for t in tensors]
     text = lines + ',\n  "tensors": [\n' + ",\n".join(entries) + "\n  ]\n}\n"
 
