@@ -325,8 +325,9 @@ class SequenceMaker:
         sizes = np.array([r.size for r in self.groups], np.float64)
         self.p = np.sqrt(sizes) / np.sum(np.sqrt(sizes))
 
-    def draw(self, frames, colouring=None, snr_db=None, level_db=None):
-        """-> features (frames, 128), per-frame speech flags, coloured LTAS (dB), colouring (dB), kind."""
+    def draw(self, frames, colouring=None, snr_db=None, level_db=None, strength=1.0):
+        """-> features (frames, 128), per-frame speech flags, coloured LTAS (dB), colouring (dB), kind. strength
+        scales a random colouring (a curriculum starts with mild ones)."""
         rng = self.rng
         rows = self.groups[rng.choice(len(self.groups), p=self.p)]
         start = rng.integers(rows.size)
@@ -346,6 +347,7 @@ class SequenceMaker:
             colouring, kind = -smooth_bands(level_normalised(own) - self.reference), "balanced-voice"
         elif colouring is None:
             colouring, kind = random_colouring(rng)
+            colouring = colouring * strength
         else:
             kind = "given"
         level = rng.uniform(-25, 10) if level_db is None else level_db  # dB on the clip's own level

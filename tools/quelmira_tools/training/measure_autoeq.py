@@ -17,11 +17,12 @@ reference voice balance over 100 Hz - 8 kHz, in three ways:
   words, the last 5 s alone differ from the speaker's long-term balance by several dB, which no setting chosen
   from what was heard can follow.
 Figures, in each banding:
-- deviation in / out: mean absolute dB deviation from the reference; the goal is out <= in / 2;
+- deviation in / out: mean absolute dB deviation from the reference;
 - oracle: the deviation left by the best three-band setting within the equaliser's ranges, found by direct
   optimisation against the reference on the input's spectrum: what any band network could reach at best;
   "heard oracle" (first figure only): the best setting for the whole 15 s judged on the last 5 s, the bound for
-  a setting that stays still once it has heard the voice;
+  a setting that stays still once it has heard the voice; "share of best improvement": (in - out) / (in - heard
+  oracle), the share of what that setting gains that the equaliser gains;
 - balanced voices (the speaker equalised to the reference beforehand): mean absolute change from input to
   output; the goal is under 1 dB;
 - movement: the equaliser's measured response (output over input per band, per 1 s window) over the last 5 s;
@@ -34,8 +35,11 @@ import argparse
 import json
 import os
 import subprocess
+import sys
 import tempfile
 import wave
+
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import soundfile
@@ -142,6 +146,10 @@ def summarise(results):
         if tag == "":
             heard = np.array([r["heard_oracle_db"] for r in coloured])
             out["heard_oracle_ratio"] = round(float(heard.mean() / din.mean()), 3)
+            # The share of the improvement the best setting for the whole signal gives the last 5 s that the
+            # equaliser achieves: (in - out) / (in - heard oracle).
+            out["share_of_best_improvement"] = round(float((din.mean() - dout.mean())
+                                                           / (din.mean() - heard.mean())), 3)
         out.update({tag + "deviation_in_db": round(float(din.mean()), 2),
                     tag + "deviation_out_db": round(float(dout.mean()), 2),
                     tag + "deviation_ratio": round(float(dout.mean() / din.mean()), 3),
@@ -156,72 +164,13 @@ def summarise(results):
     return out
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.path.join(REPO, "build-eqtrain"))
-    parser.add_argument("--speakers", type=int, default=8)
-    parser.add_argument("--colourings", type=int, default=3)
-    parser.add_argument("--seed", type=int, default=4242)
-    parser.add_argument("--plot", default=None)
-    parser.add_argument("--json", default=None)
-    args = parser.parse_args()
+ORACLE_KEYS = ("oracle_db", "third_octave_oracle_db", "whole_signal_oracle_db", "heard_oracle_db", "oracle_bands")
 
-    host = os.path.join(args.build, "tools", "host", "quelmira-host")
-    bundle = os.path.join(args.build, "engine", "Quelmira2_artefacts", "Release", "VST3", "Quelmira2.vst3")
-    with open(os.path.join(d.WORK, "reference.json")) as f:
-        reference = np.array(json.load(f)["reference_db"])
-    bin_reference = np.load(os.path.join(d.WORK, "reference_bins.npy"))
-    third_reference = d.third_octave_db(10 ** (bin_reference / 10))
-    with open(os.path.expanduser("~/.cache/quelmira2-corpus/manifest.json")) as f:
-        files = [e for e in json.load(f)["files"] if e["split"] == "validation" and e["role"] == "speech"]
-    groups = {}
-    for e in files:
-        groups.setdefault(e["group"], []).append(e)
-    names = sorted([g for g, v in groups.items() if sum(e["seconds"] for e in v) > 30
-                    and not g.startswith(("codec2", "gcin"))])
-    rng = np.random.default_rng(args.seed)
-    chosen = [names[i] for i in rng.permutation(len(names))[:args.speakers]]
+
+def fit_oracles(results, spectra, reference, bin_reference):
+    """The best three-band settings for every input, in each banding's own measure; adds their figures to results
+    and returns the settings for the analyser's bands."""
     metric = d.METRIC_BANDS
-    results, spectra = [], []
-    with tempfile.TemporaryDirectory() as work:
-        for si, name in enumerate(chosen):
-            clean = speaker_signal(groups[name], rng)
-            own = d.level_normalised(ltas(clean, 0, SECONDS))
-            cases = [("balanced-voice", -d.smooth_bands(own - reference))]
-            for _ in range(args.colourings):
-                db, kind = d.random_colouring(rng)
-                cases.append((kind, db))
-            for ci, (kind, db) in enumerate(cases):
-                x = signal.fftconvolve(clean, colouring_filter(db))[2048:2048 + clean.size].astype(np.float32)
-                x *= np.float32(min(1.0, 0.5 / (np.max(np.abs(x)) + 1e-9)))
-                y = render(host, bundle, x, work, "s%d_c%d" % (si, ci))
-                lx, ly = ltas(x), ltas(y)
-                bx, by = bin_ltas(x), bin_ltas(y)
-                tx, ty = d.third_octave_db(bx), d.third_octave_db(by)
-                lw = ltas(x, 0, SECONDS)
-                before = d.level_normalised(lx) - reference
-                after = d.level_normalised(ly) - reference
-                change = d.level_normalised(ly - lx)
-                med, p90 = movement(x, y)
-                r = {"speaker": name, "colouring": kind,
-                     "deviation_in_db": float(np.mean(np.abs(before[metric]))),
-                     "deviation_out_db": float(np.mean(np.abs(after[metric]))),
-                     "change_db": float(np.mean(np.abs(change[metric]))),
-                     "third_octave_deviation_in_db": float(np.mean(np.abs(d.offset_removed(tx - third_reference)))),
-                     "third_octave_deviation_out_db": float(np.mean(np.abs(d.offset_removed(ty - third_reference)))),
-                     "third_octave_change_db": float(np.mean(np.abs(d.offset_removed(ty - tx)))),
-                     "whole_signal_deviation_in_db": float(np.mean(np.abs((d.level_normalised(lw)
-                                                                          - reference)[metric]))),
-                     "whole_signal_deviation_out_db": float(np.mean(np.abs((d.level_normalised(lw + ly - lx)
-                                                                           - reference)[metric]))),
-                     "whole_signal_change_db": float(np.mean(np.abs(change[metric]))),
-                     "movement_median_db": med, "movement_p90_db": p90}
-                results.append(r)
-                spectra.append((lx, ly, bx, lw))
-                print(json.dumps({k: (round(v, 2) if isinstance(v, float) else v) for k, v in r.items()}),
-                      flush=True)
-
-    # The best three-band settings for every input, in each banding's own measure.
     lxs = np.array([s[0] for s in spectra])
     bxs = np.array([s[2] for s in spectra])
     mel_best = d.fit_bands(d.mel_deviation(lxs, reference), len(spectra), iterations=400)
@@ -241,6 +190,104 @@ def main():
         gains, freqs, quals = d.band_settings(torch.as_tensor(p))
         r["oracle_bands"] = [[round(float(g), 1), round(float(f)), round(float(q), 2)]
                              for g, f, q in zip(gains, freqs, quals)]
+    return mel_best
+
+
+def reuse_oracles(path, results):
+    """Copies the best settings' figures of an earlier measurement, which must hold the same input signals: the
+    inputs depend only on the seed, the corpus and the reference, never on the plug-in."""
+    with open(path) as f:
+        earlier = json.load(f)["signals"]
+
+    def inputs(rows):
+        return [(r["speaker"], r["colouring"], round(r["deviation_in_db"], 6),
+                 round(r["third_octave_deviation_in_db"], 6)) for r in rows]
+    if inputs(earlier) != inputs(results):
+        sys.exit("%s measured other input signals: fit the best settings again" % path)
+    for r, e in zip(results, earlier):
+        r.update({k: e[k] for k in ORACLE_KEYS})
+    return None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(REPO, "build-eqtrain"))
+    parser.add_argument("--speakers", type=int, default=8)
+    parser.add_argument("--colourings", type=int, default=3)
+    parser.add_argument("--seed", type=int, default=4242)
+    parser.add_argument("--plot", default=None)
+    parser.add_argument("--json", default=None)
+    parser.add_argument("--corpus-dir", default=os.path.expanduser("~/.cache/quelmira2-corpus"))
+    parser.add_argument("--work-dir", default=d.WORK, help="the trainer's work directory (reference balance)")
+    parser.add_argument("--jobs", type=int, default=1, help="renders at a time")
+    parser.add_argument("--oracles-from", default=None, metavar="JSON", help="take the best settings' figures from "
+                        "an earlier measurement of the same signals (same seed, corpus and reference) instead of "
+                        "fitting them again")
+    args = parser.parse_args()
+
+    host = os.path.join(args.build, "tools", "host", "quelmira-host")
+    bundle = os.path.join(args.build, "engine", "Quelmira2_artefacts", "Release", "VST3", "Quelmira2.vst3")
+    with open(os.path.join(args.work_dir, "reference.json")) as f:
+        reference = np.array(json.load(f)["reference_db"])
+    bin_reference = np.load(os.path.join(args.work_dir, "reference_bins.npy"))
+    third_reference = d.third_octave_db(10 ** (bin_reference / 10))
+    with open(os.path.join(args.corpus_dir, "manifest.json")) as f:
+        files = [e for e in json.load(f)["files"] if e["split"] == "validation" and e["role"] == "speech"]
+    groups = {}
+    for e in files:
+        groups.setdefault(e["group"], []).append(e)
+    names = sorted([g for g, v in groups.items() if sum(e["seconds"] for e in v) > 30
+                    and not g.startswith(("codec2", "gcin"))])
+    rng = np.random.default_rng(args.seed)
+    chosen = [names[i] for i in rng.permutation(len(names))[:args.speakers]]
+    metric = d.METRIC_BANDS
+    results, spectra = [], []
+    signals = []
+    for si, name in enumerate(chosen):
+        clean = speaker_signal(groups[name], rng)
+        own = d.level_normalised(ltas(clean, 0, SECONDS))
+        cases = [("balanced-voice", -d.smooth_bands(own - reference))]
+        for _ in range(args.colourings):
+            db, kind = d.random_colouring(rng)
+            cases.append((kind, db))
+        for ci, (kind, db) in enumerate(cases):
+            x = signal.fftconvolve(clean, colouring_filter(db))[2048:2048 + clean.size].astype(np.float32)
+            x *= np.float32(min(1.0, 0.5 / (np.max(np.abs(x)) + 1e-9)))
+            signals.append((name, kind, "s%d_c%d" % (si, ci), x))
+    with tempfile.TemporaryDirectory() as work:
+        with ThreadPoolExecutor(args.jobs) as pool:
+            outputs = list(pool.map(lambda c: render(host, bundle, c[3], work, c[2]), signals))
+        for (name, kind, _, x), y in zip(signals, outputs):
+            lx, ly = ltas(x), ltas(y)
+            bx, by = bin_ltas(x), bin_ltas(y)
+            tx, ty = d.third_octave_db(bx), d.third_octave_db(by)
+            lw = ltas(x, 0, SECONDS)
+            before = d.level_normalised(lx) - reference
+            after = d.level_normalised(ly) - reference
+            change = d.level_normalised(ly - lx)
+            med, p90 = movement(x, y)
+            r = {"speaker": name, "colouring": kind,
+                 "deviation_in_db": float(np.mean(np.abs(before[metric]))),
+                 "deviation_out_db": float(np.mean(np.abs(after[metric]))),
+                 "change_db": float(np.mean(np.abs(change[metric]))),
+                 "third_octave_deviation_in_db": float(np.mean(np.abs(d.offset_removed(tx - third_reference)))),
+                 "third_octave_deviation_out_db": float(np.mean(np.abs(d.offset_removed(ty - third_reference)))),
+                 "third_octave_change_db": float(np.mean(np.abs(d.offset_removed(ty - tx)))),
+                 "whole_signal_deviation_in_db": float(np.mean(np.abs((d.level_normalised(lw)
+                                                                      - reference)[metric]))),
+                 "whole_signal_deviation_out_db": float(np.mean(np.abs((d.level_normalised(lw + ly - lx)
+                                                                       - reference)[metric]))),
+                 "whole_signal_change_db": float(np.mean(np.abs(change[metric]))),
+                 "movement_median_db": med, "movement_p90_db": p90}
+            results.append(r)
+            spectra.append((lx, ly, bx, lw))
+            print(json.dumps({k: (round(v, 2) if isinstance(v, float) else v) for k, v in r.items()}),
+                  flush=True)
+
+    if args.oracles_from:
+        mel_best = reuse_oracles(args.oracles_from, results)
+    else:
+        mel_best = fit_oracles(results, spectra, reference, bin_reference)
 
     summary = summarise(results)
     summary["without_unbalanced_speakers"] = summarise(
@@ -250,6 +297,9 @@ def main():
         with open(args.json, "w") as f:
             json.dump({"summary": summary, "signals": results}, f, indent=1)
     if args.plot:
+        if mel_best is None:
+            mel_best = d.fit_bands(d.mel_deviation(np.array([s[0] for s in spectra]), reference), len(spectra),
+                                   iterations=400)
         with torch.no_grad():
             best_responses = d.eq_response_db(mel_best).numpy()
         plot(args.plot, results, spectra, best_responses, reference)

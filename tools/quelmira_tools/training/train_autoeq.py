@@ -84,10 +84,10 @@ def best_response(ltas, reference, iterations=150):
         return d.eq_response_db(p).numpy()
 
 
-def make_batch(maker, batch, frames):
+def make_batch(maker, batch, frames, strength=1.0):
     xs, ls = [], []
     for _ in range(batch):
-        x, _, ltas, _, _ = maker.draw(frames)
+        x, _, ltas, _, _ = maker.draw(frames, strength=strength)
         xs.append(x)
         ls.append(ltas)
     ls = np.stack(ls)
@@ -186,7 +186,7 @@ def evaluate(curve, band, items, reference):
     return fig
 
 
-def export(curve, band, args, figures, step, plugin=None):
+def export(curve, band, args, figures, step, plugin=None, extra=None):
     provenance = {"seed": args.seed,
                   "data": "speech of the training corpus (tools/quelmira_tools/corpus/build.py), one speaker per "
                           "sequence, coloured by random shelves, peaks, proximity bass, telephone-like band "
@@ -194,11 +194,16 @@ def export(curve, band, args, figures, step, plugin=None):
                           "setting toward the reference voice balance by direct optimisation, charged %.1f dB per "
                           "dB of response (tools/quelmira_tools/training/autoeq_data.py fit_bands), and the corrected spectrum's "
                           "deviation itself" % PENALTY,
+                  "sequences": "%d analysed frames (%g of the batches %d)%s" % (
+                      args.frames, args.long_share, args.frames * 3 // 2,
+                      "; colourings grown from %g of their strength to full over %d steps"
+                      % (args.curriculum_start, args.curriculum_steps) if args.curriculum_steps else ""),
                   "trainer": "tools/quelmira_tools/training/train_autoeq.py", "steps": step,
                   "validation": dict(figures, speakers="validation split", sequences="96 coloured + 24 balanced, "
                                      "117 analysed frames each")}
     if plugin is not None:
         provenance["plugin_measurement"] = plugin
+    provenance.update(extra or {})
     for model in (curve, band):
         mirrors.export_weights(model, args.output_dir, "trained", provenance)
 
@@ -218,6 +223,19 @@ def main():
                         "validation figures and stop, e.g. a run's best.pt once measured through the plug-in")
     parser.add_argument("--measurement", default=None, help="with --publish: measure_autoeq.py's json, whose "
                         "summary goes into the manifests")
+    parser.add_argument("--compare", metavar="DIR", help="with --publish: also record the validation figures of the "
+                        "weights in DIR (those being replaced) on the same sequences")
+    parser.add_argument("--replaced-measurement", metavar="JSON", help="with --publish: measure_autoeq.py's json "
+                        "of the replaced weights on the same signals, whose summary goes into the manifests")
+    parser.add_argument("--runs", help="with --publish: how the weights came about, for the manifests")
+    parser.add_argument("--curriculum-steps", type=int, default=0, help="steps of this run over which the "
+                        "random colourings grow from --curriculum-start of their strength to full strength")
+    parser.add_argument("--curriculum-start", type=float, default=0.4)
+    parser.add_argument("--long-share", type=float, default=0.2, help="share of batches one and a half times "
+                        "--frames long")
+    parser.add_argument("--warm-start", nargs="?", const=os.path.join(REPO, "models", "weights"), metavar="DIR",
+                        help="start from the weights in DIR (default: the committed weights) when there is no "
+                        "checkpoint")
     parser.add_argument("--init", default=None, help="weights (curve, band) to start from when there is no "
                         "checkpoint, e.g. an earlier run's best.pt")
     args = parser.parse_args()
@@ -247,7 +265,18 @@ def main():
         step = state.get("step")
         if step is None and os.path.exists(checkpoint_path):  # best.pt of a run that did not record its step
             step = torch.load(checkpoint_path)["best"]["step"]
-        export(curve, band, args, fig, step, plugin)
+        extra = {"runs": args.runs} if args.runs else {}
+        if args.compare:
+            replaced_curve, replaced_band = mirrors.AutoEQCurveMirror(), mirrors.AutoEQBandMirror()
+            mirrors.import_weights(replaced_curve, args.compare)
+            mirrors.import_weights(replaced_band, args.compare)
+            extra["validation_of_replaced_weights"] = evaluate(replaced_curve, replaced_band, items, reference)
+        if args.replaced_measurement:
+            with open(args.replaced_measurement) as f:
+                extra["plugin_measurement_of_replaced_weights"] = dict(
+                    json.load(f)["summary"],
+                    results="tools/quelmira_tools/training/results/autoeq_measurement_previous_weights.json")
+        export(curve, band, args, fig, step, plugin, extra)
         print("published %s: %s" % (args.publish, json.dumps(fig)), flush=True)
         return
     params = list(curve.parameters()) + list(band.parameters())
@@ -274,15 +303,24 @@ def main():
         curve.load_state_dict(state["curve"])
         band.load_state_dict(state["band"])
         print("started from %s" % args.init, flush=True)
+    elif step == 0 and args.warm_start:
+        mirrors.import_weights(curve, args.warm_start)
+        mirrors.import_weights(band, args.warm_start)
+        print("warm start from %s" % args.warm_start, flush=True)
     maker = d.SequenceMaker(train, noise, reference, args.seed * 7 + step)
     reference_t = torch.from_numpy(reference.astype(np.float32))
 
     start = time.time()
     last_save = start
     running = np.zeros(3)
+    first_step = step
     while time.time() - start < args.minutes * 60:
-        frames = args.frames if np.random.random() < 0.8 else args.frames * 3 // 2
-        x, ltas, target = make_batch(maker, args.batch, frames)
+        frames = args.frames if np.random.random() >= args.long_share else args.frames * 3 // 2
+        strength = 1.0
+        if args.curriculum_steps:
+            progress = (step - first_step) / args.curriculum_steps
+            strength = min(1.0, args.curriculum_start + (1 - args.curriculum_start) * progress)
+        x, ltas, target = make_batch(maker, args.batch, frames, strength)
         for g, rate in zip(optimiser.param_groups, base_rates):
             g["lr"] = rate * min(1.0, (step + 1) / 200)
         o, p = run(curve, band, x)
