@@ -148,11 +148,13 @@ void Compressor::processChunk (const juce::dsp::AudioBlock<float>& block, const 
     const float makeUp = makeUpGain;
     const bool speech = state->vadProbability > SpeechGate::metering;
 
+    // The gains first, then the output levels of the whole chunk in one pass.
+    float reductions[maxChunk];
+    double compressedSums[maxChunk];
     for (int n = 0; n < numSamples; ++n)
     {
-        const float level = inputLevels[n];
-        inputLevelDb = Dynamics::smooth (inputLevelDb, level, meter);
-        const float gainReductionDb = gainComputer.next (level, settings);
+        const float gainReductionDb = gainComputer.next (inputLevels[n], settings);
+        reductions[n] = gainReductionDb;
 
         const float gain = Dynamics::decibelsToGain (-gainReductionDb);
         double compressed = 0.0;
@@ -163,11 +165,20 @@ void Compressor::processChunk (const juce::dsp::AudioBlock<float>& block, const 
             compressed += std::abs (channel[n]);
             channel[n] *= makeUp;
         }
-        outputLevelDb = Dynamics::smooth (outputLevelDb, Dynamics::levelDb (compressed, numChannels), meter);
+        compressedSums[n] = compressed;
+    }
+
+    float outputLevels[maxChunk];
+    Dynamics::levelsDb (compressedSums, numSamples, numChannels, outputLevels);
+
+    for (int n = 0; n < numSamples; ++n)
+    {
+        inputLevelDb = Dynamics::smooth (inputLevelDb, inputLevels[n], meter);
+        outputLevelDb = Dynamics::smooth (outputLevelDb, outputLevels[n], meter);
 
         if ((firstIndex + n) % Metering::publishInterval == 0)
         {
-            exchange (state->gainReduction, gainReductionDb);
+            exchange (state->gainReduction, reductions[n]);
             exchange (state->inputLevel, speech ? inputLevelDb : Metering::noMeasurement);
             exchange (state->outputLevel, speech ? outputLevelDb : Metering::noMeasurement);
         }

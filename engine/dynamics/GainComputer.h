@@ -17,6 +17,10 @@ inline constexpr int maxChunk = 64;
 /** Per-sample level in dB: mean absolute value over the channels, floored at -90 dB. */
 float levelDb (double sumOfMagnitudes, int numChannels) noexcept;
 
+/** levelDb of count sums at once (any count): the same values within 2e-5 dB,
+    in a loop the compiler can vectorise instead of one library call per sample. */
+void levelsDb (const double* sumsOfMagnitudes, int count, int numChannels, float* levels) noexcept;
+
 /** Audio thread. levelDb of each sample of a block of at most maxChunk samples. */
 void measureLevels (const juce::dsp::AudioBlock<float>& block, float* levels) noexcept;
 
