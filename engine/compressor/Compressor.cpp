@@ -148,24 +148,26 @@ void Compressor::processChunk (const juce::dsp::AudioBlock<float>& block, const 
     const float makeUp = makeUpGain;
     const bool speech = state->vadProbability > SpeechGate::metering;
 
-    // The gains first, then the output levels of the whole chunk in one pass.
+    // The reductions first (a recursion, one sample after the other), then
+    // their gains, the samples and the output levels of the whole chunk in
+    // passes that vectorise.
     float reductions[maxChunk];
-    double compressedSums[maxChunk];
     for (int n = 0; n < numSamples; ++n)
-    {
-        const float gainReductionDb = gainComputer.next (inputLevels[n], settings);
-        reductions[n] = gainReductionDb;
+        reductions[n] = gainComputer.next (inputLevels[n], settings);
 
-        const float gain = Dynamics::decibelsToGain (-gainReductionDb);
-        double compressed = 0.0;
-        for (int c = 0; c < numChannels; ++c)
+    float gains[maxChunk];
+    Dynamics::reductionGains (reductions, numSamples, gains);
+
+    double compressedSums[maxChunk] {};
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* channel = block.getChannelPointer ((size_t) c);
+        for (int n = 0; n < numSamples; ++n)
         {
-            auto* channel = block.getChannelPointer ((size_t) c);
-            channel[n] *= gain;
-            compressed += std::abs (channel[n]);
-            channel[n] *= makeUp;
+            const float compressed = channel[n] * gains[n];
+            compressedSums[n] += std::abs (compressed);
+            channel[n] = compressed * makeUp;
         }
-        compressedSums[n] = compressed;
     }
 
     float outputLevels[maxChunk];

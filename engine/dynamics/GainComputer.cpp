@@ -1,8 +1,13 @@
 #include "engine/dynamics/GainComputer.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -45,6 +50,36 @@ inline float flooredDecibelsOf (float x) noexcept
     const std::uint32_t otherwise = floorValueBits ^ ((floorValueBits ^ infinityBits) & infinite);
     return std::bit_cast<float> ((std::bit_cast<std::uint32_t> (db) & aboveFloor) | (otherwise & ~aboveFloor));
 }
+
+#if defined(__SSE2__) || defined(_M_X64)
+/** exp (-reduction ln(10) / 20) of four reductions: the argument split into
+    n ln 2 + r (ln 2 in two parts), a minimax polynomial for exp (r), and 2^n
+    put in the exponent bits. The argument is clamped to the float range first;
+    NaN passes the clamp and the polynomial unchanged. */
+inline __m128 fourReductionGains (__m128 reductionDb) noexcept
+{
+    const __m128 x0 = _mm_mul_ps (reductionDb, _mm_set1_ps (-0.115129254649702284f));
+    const __m128 x = _mm_min_ps (_mm_set1_ps (88.3762626647949f), _mm_max_ps (_mm_set1_ps (-88.3762626647949f), x0));
+
+    __m128 fx = _mm_add_ps (_mm_mul_ps (x, _mm_set1_ps (1.44269504088896341f)), _mm_set1_ps (0.5f));
+    const __m128 truncated = _mm_cvtepi32_ps (_mm_cvttps_epi32 (fx));
+    fx = _mm_sub_ps (truncated, _mm_and_ps (_mm_cmpgt_ps (truncated, fx), _mm_set1_ps (1.0f))); // floor
+
+    __m128 r = _mm_sub_ps (x, _mm_mul_ps (fx, _mm_set1_ps (0.693359375f)));
+    r = _mm_sub_ps (r, _mm_mul_ps (fx, _mm_set1_ps (-2.12194440e-4f)));
+    const __m128 z = _mm_mul_ps (r, r);
+    __m128 y = _mm_set1_ps (1.9875691500e-4f);
+    y = _mm_add_ps (_mm_mul_ps (y, r), _mm_set1_ps (1.3981999507e-3f));
+    y = _mm_add_ps (_mm_mul_ps (y, r), _mm_set1_ps (8.3334519073e-3f));
+    y = _mm_add_ps (_mm_mul_ps (y, r), _mm_set1_ps (4.1665795894e-2f));
+    y = _mm_add_ps (_mm_mul_ps (y, r), _mm_set1_ps (1.6666665459e-1f));
+    y = _mm_add_ps (_mm_mul_ps (y, r), _mm_set1_ps (5.0000001201e-1f));
+    y = _mm_add_ps (_mm_add_ps (_mm_mul_ps (y, z), r), _mm_set1_ps (1.0f));
+
+    const __m128i n = _mm_add_epi32 (_mm_cvttps_epi32 (fx), _mm_set1_epi32 (127));
+    return _mm_mul_ps (y, _mm_castsi128_ps (_mm_slli_epi32 (n, 23)));
+}
+#endif
 } // namespace
 
 namespace Dynamics
@@ -79,6 +114,27 @@ void levelsDb (const double* sums, int count, int numChannels, float* levels) no
         const float x = (float) (mean + 1e-8);
         levels[n] = flooredDecibelsOf (x);
     }
+}
+
+void reductionGains (const float* reductionsDb, int count, float* gains) noexcept
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+        _mm_storeu_ps (gains + n, fourReductionGains (_mm_loadu_ps (reductionsDb + n)));
+    if (n < count)
+    {
+        // The last one to three through the same arithmetic, so a sample's gain
+        // does not depend on where it falls in the block.
+        float in[4] {}, out[4];
+        std::copy (reductionsDb + n, reductionsDb + count, in);
+        _mm_storeu_ps (out, fourReductionGains (_mm_loadu_ps (in)));
+        std::copy (out, out + (count - n), gains + n);
+    }
+#else
+    for (int n = 0; n < count; ++n)
+        gains[n] = decibelsToGain (-reductionsDb[n]);
+#endif
 }
 
 float staticCurve (float level, float t, float w, float r) noexcept

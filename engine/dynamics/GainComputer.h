@@ -38,6 +38,10 @@ inline float decibelsToGain (float db) noexcept
     return std::exp (db * 0.115129254649702284f);
 }
 
+/** decibelsToGain (-reductionsDb[n]) of count reductions at once (any count),
+    within 3e-7 of it relative; NaN stays NaN. Four at a time on x86-64. */
+void reductionGains (const float* reductionsDb, int count, float* gains) noexcept;
+
 /** One step of a one-pole smoother with coefficient k: (1 - k) x + k y. */
 inline float smooth (float previous, float input, float k) noexcept
 {

@@ -2,6 +2,7 @@
 #include "tests/engine/compressor/ParameterTreeFixture.h"
 
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -106,6 +107,34 @@ TEST (CompressorCurve, BlockLevelsMatchTheLibraryLogarithm)
                 EXPECT_NEAR (levels[i], expected, 2e-5f) << sums[i] << " over " << channels;
         }
     }
+}
+
+TEST (CompressorCurve, BlockGainsMatchTheLibraryExponential)
+{
+    // A fine sweep over every reduction the curve gives and beyond (an odd
+    // count, so the last few take the short path), then the values that must
+    // not reach the polynomial as they are.
+    std::vector<float> reductions;
+    for (float db = -3.0f; db < 200.0f; db += 0.0137f)
+        reductions.push_back (db);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float special : { 0.0f, -0.0f, 1000.0f, nan, std::numeric_limits<float>::infinity(), 1e-30f })
+        reductions.push_back (special);
+    ASSERT_NE (reductions.size() % 4, 0u);
+
+    std::vector<float> gains (reductions.size());
+    Dynamics::reductionGains (reductions.data(), (int) reductions.size(), gains.data());
+    for (size_t i = 0; i < reductions.size(); ++i)
+    {
+        const float expected = Dynamics::decibelsToGain (-reductions[i]);
+        if (std::isnan (expected))
+            EXPECT_TRUE (std::isnan (gains[i])) << i;
+        else if (expected < 1e-30f)
+            EXPECT_LT (gains[i], 1e-30f) << reductions[i];
+        else
+            EXPECT_NEAR (gains[i], expected, 3e-7f * expected) << reductions[i] << " dB";
+    }
+    EXPECT_EQ (gains[gains.size() - 6], 1.0f); // no reduction, exactly unity
 }
 
 TEST_F (CompressorModule, BindsTheDefaultParameters)
