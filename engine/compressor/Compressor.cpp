@@ -148,26 +148,39 @@ void Compressor::processChunk (const juce::dsp::AudioBlock<float>& block, const 
     const float makeUp = makeUpGain;
     const bool speech = state->vadProbability > SpeechGate::metering;
 
+    // The reductions first (a recursion, one sample after the other), then
+    // their gains, the samples and the output levels of the whole chunk in
+    // passes that vectorise.
+    float reductions[maxChunk];
+    for (int n = 0; n < numSamples; ++n)
+        reductions[n] = gainComputer.next (inputLevels[n], settings);
+
+    float gains[maxChunk];
+    Dynamics::reductionGains (reductions, numSamples, gains);
+
+    double compressedSums[maxChunk] {};
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* channel = block.getChannelPointer ((size_t) c);
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const float compressed = channel[n] * gains[n];
+            compressedSums[n] += std::abs (compressed);
+            channel[n] = compressed * makeUp;
+        }
+    }
+
+    float outputLevels[maxChunk];
+    Dynamics::levelsDb (compressedSums, numSamples, numChannels, outputLevels);
+
     for (int n = 0; n < numSamples; ++n)
     {
-        const float level = inputLevels[n];
-        inputLevelDb = Dynamics::smooth (inputLevelDb, level, meter);
-        const float gainReductionDb = gainComputer.next (level, settings);
-
-        const float gain = Dynamics::decibelsToGain (-gainReductionDb);
-        double compressed = 0.0;
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto* channel = block.getChannelPointer ((size_t) c);
-            channel[n] *= gain;
-            compressed += std::abs (channel[n]);
-            channel[n] *= makeUp;
-        }
-        outputLevelDb = Dynamics::smooth (outputLevelDb, Dynamics::levelDb (compressed, numChannels), meter);
+        inputLevelDb = Dynamics::smooth (inputLevelDb, inputLevels[n], meter);
+        outputLevelDb = Dynamics::smooth (outputLevelDb, outputLevels[n], meter);
 
         if ((firstIndex + n) % Metering::publishInterval == 0)
         {
-            exchange (state->gainReduction, gainReductionDb);
+            exchange (state->gainReduction, reductions[n]);
             exchange (state->inputLevel, speech ? inputLevelDb : Metering::noMeasurement);
             exchange (state->outputLevel, speech ? outputLevelDb : Metering::noMeasurement);
         }

@@ -17,6 +17,10 @@ inline constexpr int maxChunk = 64;
 /** Per-sample level in dB: mean absolute value over the channels, floored at -90 dB. */
 float levelDb (double sumOfMagnitudes, int numChannels) noexcept;
 
+/** levelDb of count sums at once (any count): the same values within 2e-5 dB,
+    in a loop the compiler can vectorise instead of one library call per sample. */
+void levelsDb (const double* sumsOfMagnitudes, int count, int numChannels, float* levels) noexcept;
+
 /** Audio thread. levelDb of each sample of a block of at most maxChunk samples. */
 void measureLevels (const juce::dsp::AudioBlock<float>& block, float* levels) noexcept;
 
@@ -33,6 +37,10 @@ inline float decibelsToGain (float db) noexcept
 {
     return std::exp (db * 0.115129254649702284f);
 }
+
+/** decibelsToGain (-reductionsDb[n]) of count reductions at once (any count),
+    within 3e-7 of it relative; NaN stays NaN. Four at a time on x86-64. */
+void reductionGains (const float* reductionsDb, int count, float* gains) noexcept;
 
 /** One step of a one-pole smoother with coefficient k: (1 - k) x + k y. */
 inline float smooth (float previous, float input, float k) noexcept

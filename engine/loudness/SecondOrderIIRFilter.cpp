@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 SecondOrderIIRFilter::SecondOrderIIRFilter (double b0, double b1, double b2, double a1, double a2)
     : reference { b0, b1, b2, a1, a2 },
       active (reference)
@@ -57,12 +61,36 @@ void SecondOrderIIRFilter::process (juce::AudioBuffer<float>& buffer, int numSam
     const int channels = juce::jmin (numChannels, buffer.getNumChannels());
     const int n = juce::jmin (numSamples, buffer.getNumSamples());
 
-    // Channels in pairs: two independent recursions per loop keep the CPU busy.
+    // Channels in pairs: two independent recursions per loop keep the CPU busy,
+    // and on x86-64 they share one register pair, lane by lane the same
+    // double arithmetic as step().
     int c = 0;
     for (; c + 1 < channels; c += 2)
     {
         auto* left = buffer.getWritePointer (c);
         auto* right = buffer.getWritePointer (c + 1);
+#if defined(__SSE2__) || defined(_M_X64)
+        const auto& k = active;
+        const __m128d b0 = _mm_set1_pd (k.b0), b1 = _mm_set1_pd (k.b1), b2 = _mm_set1_pd (k.b2);
+        const __m128d a1 = _mm_set1_pd (k.a1), a2 = _mm_set1_pd (k.a2);
+        const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+        const __m128d flushBelow = _mm_set1_pd (1e-8);
+        __m128d s1 = _mm_set_pd (z1[(size_t) c + 1], z1[(size_t) c]);
+        __m128d s2 = _mm_set_pd (z2[(size_t) c + 1], z2[(size_t) c]);
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128d x = _mm_set_pd ((double) right[i], (double) left[i]);
+            const __m128d w = _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (a1, s1)), _mm_mul_pd (a2, s2));
+            const __m128d y = _mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, w), _mm_mul_pd (b1, s1)), _mm_mul_pd (b2, s2));
+            s2 = s1;
+            s1 = w;
+            const __m128d kept = _mm_and_pd (y, _mm_cmpgt_pd (_mm_and_pd (y, magnitude), flushBelow)); // NaN too
+            left[i] = (float) _mm_cvtsd_f64 (kept);
+            right[i] = (float) _mm_cvtsd_f64 (_mm_unpackhi_pd (kept, kept));
+        }
+        z1[(size_t) c] = _mm_cvtsd_f64 (s1), z1[(size_t) c + 1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (s1, s1));
+        z2[(size_t) c] = _mm_cvtsd_f64 (s2), z2[(size_t) c + 1] = _mm_cvtsd_f64 (_mm_unpackhi_pd (s2, s2));
+#else
         double l1 = z1[(size_t) c], l2 = z2[(size_t) c], r1 = z1[(size_t) c + 1], r2 = z2[(size_t) c + 1];
         for (int i = 0; i < n; ++i)
         {
@@ -70,6 +98,7 @@ void SecondOrderIIRFilter::process (juce::AudioBuffer<float>& buffer, int numSam
             right[i] = step (right[i], r1, r2, active);
         }
         z1[(size_t) c] = l1, z2[(size_t) c] = l2, z1[(size_t) c + 1] = r1, z2[(size_t) c + 1] = r2;
+#endif
     }
     for (; c < channels; ++c)
     {

@@ -94,7 +94,7 @@ void Limiter::process (const juce::dsp::ProcessContextReplacing<float>& context)
 
     const auto settings = coefficients.settings (threshold, knee, ratio);
     const float meter = coefficients.meter;
-    float levels[Dynamics::maxChunk];
+    float levels[Dynamics::maxChunk], reductions[Dynamics::maxChunk], gains[Dynamics::maxChunk];
 
     for (int start = 0; start < numSamples; start += Dynamics::maxChunk)
     {
@@ -111,15 +111,21 @@ void Limiter::process (const juce::dsp::ProcessContextReplacing<float>& context)
             // The output level is the input level less the reduction, not a second measurement.
             outputLevelDb = Dynamics::smooth (outputLevelDb, level - gainReductionDb, meter);
 
-            const float gain = Dynamics::decibelsToGain (-gainReductionDb);
-            for (int c = 0; c < numChannels; ++c)
-                chunk.getChannelPointer ((size_t) c)[n] *= gain;
+            reductions[n] = gainReductionDb;
 
             if ((start + n) % Metering::publishInterval == 0)
             {
                 state->inputLevel.exchange (inputLevelDb, std::memory_order_relaxed);
                 state->outputLevel.exchange (outputLevelDb, std::memory_order_relaxed);
             }
+        }
+
+        Dynamics::reductionGains (reductions, count, gains);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* channel = chunk.getChannelPointer ((size_t) c);
+            for (int n = 0; n < count; ++n)
+                channel[n] *= gains[n];
         }
     }
 }

@@ -42,11 +42,26 @@ void STFTAnalyzer::setFrameCallback (FrameCallback callback)
 
 void STFTAnalyzer::pushSamples (const float* const* channels, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    if (fftSize <= overlapSize)
+        return; // not prepared: there is no frame to fill
+
+    // Runs up to the end of the frame buffer, channel by channel; a full
+    // buffer becomes a frame only when the next sample arrives, as in pushSample().
+    for (int i = 0; i < numSamples;)
     {
+        if (writePosition == fftSize)
+            takeFrame();
+
+        const int run = std::min (numSamples - i, fftSize - writePosition);
         for (int c = 0; c < numChannels; ++c)
-            sampleScratch[(size_t) c] = channels[c][i];
-        pushSample (sampleScratch.data());
+        {
+            const float* source = channels[c] + i;
+            float* destination = inputBuffers[(size_t) c].data() + writePosition;
+            for (int k = 0; k < run; ++k)
+                destination[k] = source[k] * inputGain;
+        }
+        writePosition += run;
+        i += run;
     }
 }
 

@@ -2,7 +2,9 @@
 #include "tests/engine/compressor/ParameterTreeFixture.h"
 
 #include <cmath>
+#include <limits>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -78,6 +80,61 @@ TEST (CompressorCurve, LevelIsTheMeanMagnitudeFlooredAtMinus90)
     EXPECT_NEAR (Dynamics::levelDb (0.5 + 0.0, 2), 20.0f * std::log10 (0.25f), 1e-4f);
     EXPECT_EQ (Dynamics::levelDb (0.0, 2), -90.0f);
     EXPECT_EQ (Dynamics::levelDb (std::nan (""), 2), -90.0f);
+}
+
+TEST (CompressorCurve, BlockLevelsMatchTheLibraryLogarithm)
+{
+    // Every octave from the floor to far above full scale, at several points
+    // within each (the mantissa split has its seam at sqrt (1/2)), and the
+    // values that must not reach the polynomial.
+    std::vector<double> sums;
+    for (double octave = std::ldexp (1.0, -30); octave < 1e6; octave *= 2.0)
+        for (double f : { 1.0, 1.2, 1.41421356, 1.41421357, 1.7, 1.9999999 })
+            sums.push_back (2.0 * octave * f);
+    const double special[] = { 0.0, std::nan (""), -1.0, HUGE_VAL, 1e300 };
+    sums.insert (sums.end(), std::begin (special), std::end (special));
+
+    for (int channels : { 1, 2, 5 })
+    {
+        std::vector<float> levels (sums.size());
+        Dynamics::levelsDb (sums.data(), (int) sums.size(), channels, levels.data());
+        for (size_t i = 0; i < sums.size(); ++i)
+        {
+            const float expected = Dynamics::levelDb (sums[i], channels);
+            if (std::isinf (expected))
+                EXPECT_EQ (levels[i], expected) << sums[i];
+            else
+                EXPECT_NEAR (levels[i], expected, 2e-5f) << sums[i] << " over " << channels;
+        }
+    }
+}
+
+TEST (CompressorCurve, BlockGainsMatchTheLibraryExponential)
+{
+    // A fine sweep over every reduction the curve gives and beyond (an odd
+    // count, so the last few take the short path), then the values that must
+    // not reach the polynomial as they are.
+    std::vector<float> reductions;
+    for (float db = -3.0f; db < 200.0f; db += 0.0137f)
+        reductions.push_back (db);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float special : { 0.0f, -0.0f, 1000.0f, nan, std::numeric_limits<float>::infinity(), 1e-30f })
+        reductions.push_back (special);
+    ASSERT_NE (reductions.size() % 4, 0u);
+
+    std::vector<float> gains (reductions.size());
+    Dynamics::reductionGains (reductions.data(), (int) reductions.size(), gains.data());
+    for (size_t i = 0; i < reductions.size(); ++i)
+    {
+        const float expected = Dynamics::decibelsToGain (-reductions[i]);
+        if (std::isnan (expected))
+            EXPECT_TRUE (std::isnan (gains[i])) << i;
+        else if (expected < 1e-30f)
+            EXPECT_LT (gains[i], 1e-30f) << reductions[i];
+        else
+            EXPECT_NEAR (gains[i], expected, 3e-7f * expected) << reductions[i] << " dB";
+    }
+    EXPECT_EQ (gains[gains.size() - 6], 1.0f); // no reduction, exactly unity
 }
 
 TEST_F (CompressorModule, BindsTheDefaultParameters)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstring>
 
 namespace
 {
@@ -120,6 +121,51 @@ TEST (KWeighting, FlushesTinyOutputsToExactZero)
     EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
     EXPECT_EQ (buffer.getSample (0, 1), 0.0f);
     EXPECT_EQ (buffer.getSample (0, 2), 0.0f);
+}
+
+TEST (KWeighting, ChannelPairsFilterExactlyLikeASingleChannel)
+{
+    // Three channels: the first two run as a pair, the third alone. Channel 0
+    // and 2 carry the same signal (a tone, tiny values, a NaN, then silence to
+    // decay into the flush), channel 1 another; over two blocks, so the state
+    // carries over.
+    constexpr int length = 300;
+    juce::AudioBuffer<float> signal (2, length);
+    for (int i = 0; i < length; ++i)
+    {
+        signal.setSample (0, i, i < 100 ? 0.5f * std::sin (0.1f * (float) i) : (i < 110 ? 5e-9f : 0.0f));
+        signal.setSample (1, i,
+                          i == 50 ? std::numeric_limits<float>::quiet_NaN() : 0.25f * std::cos (0.37f * (float) i));
+    }
+
+    for (double rate : { 48000.0, 44100.0 })
+    {
+        auto stereo = makeFilter (publishedStage1);
+        stereo.prepare (rate, 3);
+        juce::AudioBuffer<float> three (3, length);
+        three.copyFrom (0, 0, signal, 0, 0, length);
+        three.copyFrom (1, 0, signal, 1, 0, length);
+        three.copyFrom (2, 0, signal, 0, 0, length);
+        juce::AudioBuffer<float> firstBlock (three.getArrayOfWritePointers(), 3, 128);
+        juce::AudioBuffer<float> secondBlock (three.getArrayOfWritePointers(), 3, 128, length - 128);
+        stereo.process (firstBlock, 128);
+        stereo.process (secondBlock, length - 128);
+
+        auto mono = makeFilter (publishedStage1);
+        mono.prepare (rate, 1);
+        juce::AudioBuffer<float> alone (1, length);
+        alone.copyFrom (0, 0, signal, 1, 0, length);
+        mono.process (alone, length);
+
+        for (int i = 0; i < length; ++i)
+        {
+            ASSERT_EQ (std::memcmp (three.getReadPointer (0) + i, three.getReadPointer (2) + i, sizeof (float)), 0)
+                << rate << " Hz, sample " << i;
+            ASSERT_EQ (std::memcmp (three.getReadPointer (1) + i, alone.getReadPointer (0) + i, sizeof (float)), 0)
+                << rate << " Hz, sample " << i;
+        }
+        EXPECT_EQ (three.getSample (0, length - 1), 0.0f);
+    }
 }
 
 // EBU Tech 3341, the cases a short-term meter answers: stereo 1 kHz sines,
