@@ -112,8 +112,10 @@ public:
             outputConv.setWeights (values);
         else if (kind == BranchInput)
         {
+            // The branches' inputs run as one joint product over the matrix below,
+            // so the branch layer keeps only its float weights.
             auto& conv = branchAt (branch).inputConv;
-            conv.setWeights (values);
+            conv.setWeights (values, HalfCopy::none);
             branchInputKernel.edit().middleCols (branch * branchWidth, branchWidth) = conv.kernels[0];
             auto& halves = branchInputHalves.edit();
             if (! halves.holdsMatrix())

@@ -24,6 +24,15 @@
     the setters allocate nothing. One thread at a time: built where its network
     is built, run on the audio thread.
 */
+/** Whether StreamingConv1D::setWeights also keeps a half-precision copy for
+    the product. A layer whose product is computed elsewhere (a residual block's
+    branch inputs run as one joint matrix) has no use for one. */
+enum class HalfCopy
+{
+    kept,
+    none
+};
+
 template <int In, int Out, int K, int D = 1>
 class StreamingConv1D
 {
@@ -83,7 +92,7 @@ public:
         first: tap t multiplies the input (2 - t) x D calls back. Throws
         std::invalid_argument unless exactly weightCount values are given.
     */
-    void setWeights (std::span<const float> values)
+    void setWeights (std::span<const float> values, HalfCopy halfCopy = HalfCopy::kept)
     {
         requireTensorSize (values, weightCount, "StreamingConv1D weights");
         auto& kernelsToFill = kernels.edit();
@@ -97,7 +106,8 @@ public:
 
         auto& halvesToFill = halfKernels.edit();
         for (std::size_t j = 0; j < static_cast<std::size_t> (K); ++j)
-            halvesToFill[j] = HalfWeights::of (kernelsToFill[j].data(), In, Out);
+            halvesToFill[j] =
+                halfCopy == HalfCopy::kept ? HalfWeights::of (kernelsToFill[j].data(), In, Out) : HalfWeights {};
     }
 
     /** One value per output channel. Throws std::invalid_argument unless

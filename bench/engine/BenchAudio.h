@@ -6,6 +6,12 @@
 #include <cmath>
 #include <random>
 
+#if defined(__linux__)
+#include <unistd.h>
+
+#include <fstream>
+#endif
+
 /** Signals and runners shared by the module benchmarks. Every figure is the
     cost of one second of audio, so "core_pct" reads as % of one core. */
 namespace BenchAudio
@@ -46,4 +52,18 @@ void runSeconds (benchmark::State& state, const juce::AudioBuffer<float>& source
     state.counters["core_pct"] = benchmark::Counter ((double) state.iterations() / 100.0,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+/** Resident memory of the process, in bytes (0 where it cannot be read). */
+inline double residentBytes()
+{
+#if defined(__linux__)
+    std::ifstream statm ("/proc/self/statm");
+    double pages = 0.0, resident = 0.0;
+    statm >> pages >> resident;
+    return resident * (double) sysconf (_SC_PAGESIZE);
+#else
+    return 0.0;
+#endif
+}
+
 } // namespace BenchAudio

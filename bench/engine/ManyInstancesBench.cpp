@@ -5,6 +5,7 @@
 // from the threads' own CPU clocks, so waiting for a core does not count) and
 // the resident memory each instance adds. Run each instance count in its own
 // process for the memory figure (bench/many_instances_report.py does).
+#include "bench/engine/BenchAudio.h"
 #include "engine/processor/Quelmira2AudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -16,12 +17,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-
-#if defined(__linux__)
-#include <unistd.h>
-
-#include <fstream>
-#endif
 
 namespace
 {
@@ -48,18 +43,6 @@ juce::AudioBuffer<float> makeSecondOfVoice (unsigned seed)
             audio.setSample (c, i, (float) (0.12 * envelope * v) + noise (random));
         }
     return audio;
-}
-
-double residentBytes()
-{
-#if defined(__linux__)
-    std::ifstream statm ("/proc/self/statm");
-    double pages = 0.0, resident = 0.0;
-    statm >> pages >> resident;
-    return resident * (double) sysconf (_SC_PAGESIZE);
-#else
-    return 0.0;
-#endif
 }
 
 double threadCpuSeconds()
@@ -113,7 +96,7 @@ void manyInstances (benchmark::State& state)
     // as what an instance adds.
     auto first = std::make_unique<Track> (0u);
     first->runSecond();
-    const double residentWithOne = residentBytes();
+    const double residentWithOne = BenchAudio::residentBytes();
 
     std::vector<std::unique_ptr<Track>> tracks;
     tracks.push_back (std::move (first));
@@ -122,7 +105,7 @@ void manyInstances (benchmark::State& state)
         tracks.push_back (std::make_unique<Track> ((unsigned) i));
         tracks.back()->runSecond();
     }
-    const double residentWithAll = residentBytes();
+    const double residentWithAll = BenchAudio::residentBytes();
 
     double cpuSeconds = 0.0;
     int runs = 0;

@@ -7,6 +7,7 @@
 //
 // The voice detector is held at "speech" so that every speech-gated path runs
 // (meters, estimates, automatic EQ analysis): the busiest steady state.
+#include "bench/engine/BenchAudio.h"
 #include "engine/processor/Quelmira2AudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -16,11 +17,6 @@
 #include <random>
 #include <vector>
 
-#if defined(__linux__)
-#include <unistd.h>
-
-#include <fstream>
-#endif
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
 #include <malloc.h>
 #define QUELMIRA_HAS_MALLINFO2 1
@@ -123,19 +119,6 @@ void prepareAgain (benchmark::State& state)
         processor->prepareToPlay (rate, 512);
 }
 
-/** Resident memory of the process, in bytes (0 where it cannot be read). */
-double residentBytes()
-{
-#if defined(__linux__)
-    std::ifstream statm ("/proc/self/statm");
-    double pages = 0.0, resident = 0.0;
-    statm >> pages >> resident;
-    return resident * (double) sysconf (_SC_PAGESIZE);
-#else
-    return 0.0;
-#endif
-}
-
 /** Bytes the heap has handed out and not taken back (0 where unknown). Unlike
     the resident size it does not depend on what earlier benchmarks freed. */
 double heapBytesInUse()
@@ -163,7 +146,7 @@ void memoryPerInstance (benchmark::State& state)
         // One instance first, so that process-wide one-time costs (the gain
         // table, the look-and-feel, code pages) are not counted.
         auto first = makePrepared (2, 48000.0, 512);
-        const double before = residentBytes();
+        const double before = BenchAudio::residentBytes();
         const double heapBefore = heapBytesInUse();
         std::vector<std::unique_ptr<Quelmira2AudioProcessor>> processors;
         for (int i = 0; i < instances; ++i)
@@ -178,7 +161,7 @@ void memoryPerInstance (benchmark::State& state)
                 processors.back()->processBlock (block, midi);
             }
         }
-        perInstance = (residentBytes() - before) / instances;
+        perInstance = (BenchAudio::residentBytes() - before) / instances;
         heapPerInstance = (heapBytesInUse() - heapBefore) / instances;
     }
     state.counters["MB_per_instance"] = perInstance / (1024.0 * 1024.0);

@@ -7,32 +7,17 @@ CompressorEditor::CompressorEditor (CompressorState* state) : compressorState (s
 {
     addAndMakeVisible (compressorVisualizer);
 
-    ratioKnob.captionLabel.setText ("Ratio", juce::dontSendNotification);
-    ratioKnob.captionLabel.attachToComponent (&ratioKnob, false);
-    ratioKnob.setLabelFonts();
-    ratioKnob.captionLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcccccc));
+    ratioKnob.showCaptionAbove ("Ratio");
     ratioKnob.setTextValueSuffix ({});
     addAndMakeVisible (ratioKnob);
     ratioKnob.attachToParameter ("compressor_ratio", *state->parameters);
     ratioKnob.setTooltip ("Set the compressor ratio for the Dynamics Control.");
 
-    addAndMakeVisible (freezeButton);
-    setModeButtonIcon (freezeButton, "static_mode_svg");
-    freezeButton.setTooltip ("Freeze current Dynamics Control estimate and switch to static mode.");
-    freezeButton.buttonLookAndFeel.inset = 7.0f;
-    freezeButton.onClick = [this] { setStaticMode (true); };
-
-    addAndMakeVisible (automaticButton);
-    setModeButtonIcon (automaticButton, "automatic_mode_svg");
-    automaticButton.setTooltip ("Start automatic adaptation of Dynamics Control.");
-    automaticButton.buttonLookAndFeel.inset = 9.0f;
-    automaticButton.onClick = [this] { setStaticMode (false); };
-
-    addAndMakeVisible (automaticModeLabel);
-    automaticModeLabel.setText ("Automatic Mode", juce::dontSendNotification);
-    automaticModeLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcccccc));
-    automaticModeLabel.setJustificationType (juce::Justification::centred);
-    automaticModeLabel.setTooltip ("Compression parameters are being automatically estimated.");
+    setUpModeControls (*this, freezeButton, automaticButton, automaticModeLabel,
+                       { "Freeze current Dynamics Control estimate and switch to static mode.",
+                         "Start automatic adaptation of Dynamics Control.",
+                         "Compression parameters are being automatically estimated." },
+                       [this] (bool staticMode) { setStaticMode (staticMode); });
 
     updateMode();
     startTimer (timerIntervalMs);

@@ -14,32 +14,16 @@ AutoEQEditor::AutoEQEditor (AutoEQState& state) : visualizer (state), eqState (s
 
     staticModeValue = eqState.parameters->getRawParameterValue ("eq_static");
 
-    makeUpKnob.captionLabel.setText ("Make-Up", juce::dontSendNotification);
-    makeUpKnob.captionLabel.attachToComponent (&makeUpKnob, false);
-    makeUpKnob.setLabelFonts();
-    makeUpKnob.captionLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcccccc));
+    makeUpKnob.showCaptionAbove ("Make-Up");
     makeUpKnob.setTextValueSuffix ("dB");
     addAndMakeVisible (makeUpKnob);
     makeUpKnob.attachToParameter ("eq_makeup", *eqState.parameters);
     makeUpKnob.setTooltip ("Set the amount of Make-Up gain to compensate Spectral Correction.");
 
-    addAndMakeVisible (freezeButton);
-    setModeButtonIcon (freezeButton, "static_mode_svg");
-    freezeButton.setTooltip ("Freeze current Spectral Correction estimate and switch to static mode.");
-    freezeButton.buttonLookAndFeel.inset = 7.0f;
-    freezeButton.onClick = [this] { setStaticMode (true); };
-
-    addAndMakeVisible (automaticButton);
-    setModeButtonIcon (automaticButton, "automatic_mode_svg");
-    automaticButton.setTooltip ("Start automatic adaptation of Spectral Correction.");
-    automaticButton.buttonLookAndFeel.inset = 9.0f;
-    automaticButton.onClick = [this] { setStaticMode (false); };
-
-    addAndMakeVisible (automaticModeLabel);
-    automaticModeLabel.setText ("Automatic Mode", juce::dontSendNotification);
-    automaticModeLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcccccc));
-    automaticModeLabel.setJustificationType (juce::Justification::centred);
-    automaticModeLabel.setTooltip ("EQ is being automatically estimated.");
+    setUpModeControls (*this, freezeButton, automaticButton, automaticModeLabel,
+                       { "Freeze current Spectral Correction estimate and switch to static mode.",
+                         "Start automatic adaptation of Spectral Correction.", "EQ is being automatically estimated." },
+                       [this] (bool staticMode) { setStaticMode (staticMode); });
 
     updateMode();
     startTimer (tickMilliseconds);

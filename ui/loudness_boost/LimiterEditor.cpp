@@ -5,44 +5,23 @@
 #include "ui/loudness_boost/LimiterEditorLayout.h"
 #include "ui/widgets/ModeButtonIcon.h"
 
-namespace
-{
-const juce::Colour captionColour { 0xffcccccc };
-} // namespace
-
 LimiterEditor::LimiterEditor (LimiterState* state) : visualizer (state), limiterState (state)
 {
     auto& parameters = *limiterState->parameters;
     addAndMakeVisible (visualizer);
     staticModeValue = parameters.getRawParameterValue ("loudness_static");
 
-    gainKnob.captionLabel.setText ("Gain", juce::dontSendNotification);
-    gainKnob.captionLabel.attachToComponent (&gainKnob, false);
-    gainKnob.setLabelFonts();
-    gainKnob.captionLabel.setColour (juce::Label::textColourId, captionColour);
+    gainKnob.showCaptionAbove ("Gain");
     gainKnob.setTextValueSuffix ("dB");
     addAndMakeVisible (gainKnob);
     gainKnob.attachToParameter ("loudness_gain", parameters);
     gainKnob.setTooltip ("Set the amount of gain correction to achieve the target loudness.");
 
-    addAndMakeVisible (freezeButton);
-    setModeButtonIcon (freezeButton, "static_mode_svg");
-    freezeButton.setTooltip ("Freeze current gain estimate and switch to static mode.");
-    freezeButton.buttonLookAndFeel.inset = 7.0f;
-    freezeButton.onClick = [this] { selectStaticMode (true); };
-
-    addAndMakeVisible (automaticButton);
-    setModeButtonIcon (automaticButton, "automatic_mode_svg");
-    automaticButton.setTooltip ("Start automatic gain adaptation.");
-    automaticButton.buttonLookAndFeel.inset = 9.0f;
-    automaticButton.onClick = [this] { selectStaticMode (false); };
-
-    addAndMakeVisible (automaticModeLabel);
-    automaticModeLabel.setText ("Automatic Mode", juce::dontSendNotification);
-    automaticModeLabel.setColour (juce::Label::textColourId, captionColour);
-    automaticModeLabel.setJustificationType (juce::Justification::centred);
-    automaticModeLabel.setTooltip ("Gain is being automatically estimated. "
-                                   "(Recommended to switch to static mode when ideal gain has been found)");
+    setUpModeControls (*this, freezeButton, automaticButton, automaticModeLabel,
+                       { "Freeze current gain estimate and switch to static mode.", "Start automatic gain adaptation.",
+                         "Gain is being automatically estimated. "
+                         "(Recommended to switch to static mode when ideal gain has been found)" },
+                       [this] (bool staticMode) { selectStaticMode (staticMode); });
 
     updateMode();
     startTimer (refreshIntervalMs);

@@ -10,11 +10,8 @@ NoiseReductionEditor::NoiseReductionEditor (NoiseReductionState* state)
     spectrumVisualizer.addSource (&state->inputSpectrumFifo);
     spectrumVisualizer.addSource (&state->outputSpectrumFifo);
 
-    reductionKnob.captionLabel.setText ("Reduction", juce::dontSendNotification);
     reductionKnob.attachToParameter ("noise_reduction", *state->parameters);
-    reductionKnob.captionLabel.attachToComponent (&reductionKnob, false);
-    reductionKnob.setLabelFonts();
-    reductionKnob.captionLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcccccc));
+    reductionKnob.showCaptionAbove ("Reduction");
     reductionKnob.setTextValueSuffix ("dB");
     reductionKnob.setTooltip ("Set the amount of applied Noise Reduction");
 }

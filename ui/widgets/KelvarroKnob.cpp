@@ -76,6 +76,14 @@ void KelvarroKnob::setLabelFonts()
         knobLookAndFeel.textBox->setFont (Font (13.0f, Font::plain));
 }
 
+void KelvarroKnob::showCaptionAbove (const String& text)
+{
+    captionLabel.setText (text, dontSendNotification);
+    captionLabel.attachToComponent (this, false);
+    setLabelFonts();
+    captionLabel.setColour (Label::textColourId, Colour (0xffcccccc));
+}
+
 void KelvarroKnob::lookAndFeelChanged()
 {
     Slider::lookAndFeelChanged();

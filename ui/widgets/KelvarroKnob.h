@@ -49,6 +49,10 @@ public:
     /** Caption and value text both 13 px; call once, after attaching the caption. */
     void setLabelFonts();
 
+    /** The caption above the knob, as every module shows it: `text` in light
+        grey at 13 px, value text at 13 px. */
+    void showCaptionAbove (const String& text);
+
     /** Binds the knob to the parameter `parameterID` of `state`, releasing any
         earlier binding first. An unknown ID leaves the knob unbound (value and
         range as they were). The component ID becomes parameterID either way. */

@@ -25,3 +25,26 @@ void setModeButtonIcon (juce::RescaleImageButton& button, const char* resourceNa
     }
     button.setDrawableImages (images[0].get(), images[1].get(), images[2].get());
 }
+
+void setUpModeControls (juce::Component& parent, juce::RescaleImageButton& freezeButton,
+                        juce::RescaleImageButton& automaticButton, juce::Label& automaticModeLabel,
+                        const ModeControlTexts& texts, std::function<void (bool staticMode)> selectStaticMode)
+{
+    parent.addAndMakeVisible (freezeButton);
+    setModeButtonIcon (freezeButton, "static_mode_svg");
+    freezeButton.setTooltip (texts.freezeTooltip);
+    freezeButton.buttonLookAndFeel.inset = 7.0f;
+    freezeButton.onClick = [selectStaticMode] { selectStaticMode (true); };
+
+    parent.addAndMakeVisible (automaticButton);
+    setModeButtonIcon (automaticButton, "automatic_mode_svg");
+    automaticButton.setTooltip (texts.automaticTooltip);
+    automaticButton.buttonLookAndFeel.inset = 9.0f;
+    automaticButton.onClick = [selectStaticMode] { selectStaticMode (false); };
+
+    parent.addAndMakeVisible (automaticModeLabel);
+    automaticModeLabel.setText ("Automatic Mode", juce::dontSendNotification);
+    automaticModeLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcccccc));
+    automaticModeLabel.setJustificationType (juce::Justification::centred);
+    automaticModeLabel.setTooltip (texts.captionTooltip);
+}
