@@ -27,6 +27,7 @@ import fnmatch
 import glob
 import hashlib
 import json
+import math
 import os
 import random
 import re
@@ -185,19 +186,43 @@ def licence_allowed(name, texts):
 
 # ---------------------------------------------------------------- decoding and screening
 
+# Formats libsndfile reads: decoded in process, because starting ffmpeg costs about a second of processor time
+# per file, which for the many short clips is most of the corpus build.
+IN_PROCESS = (".wav", ".ogg", ".oga", ".flac")
+
+
+def decode_in_process(source):
+    """Mono 16-bit samples at the corpus rate (channels averaged, polyphase resampling), or None."""
+    import soundfile
+    from scipy.signal import resample_poly
+    try:
+        x, rate = soundfile.read(source, dtype="float64", always_2d=True)
+    except (RuntimeError, soundfile.LibsndfileError):
+        return None
+    x = x.mean(axis=1)
+    if rate != RATE:
+        divisor = math.gcd(int(rate), RATE)
+        x = resample_poly(x, RATE // divisor, int(rate) // divisor)
+    return np.clip(np.round(x * 32768.0), -32768, 32767).astype("<i2")
+
+
 def decode(job):
     source, out, hint = job
     if os.path.exists(out):
         return out
-    cmd = ["ffmpeg", "-nostdin", "-v", "error"]
-    if hint == "g722":
-        cmd += ["-f", "g722"]
-    cmd += ["-i", source, "-ac", "1", "-ar", str(RATE), "-f", "s16le", "-"]
-    try:
-        pcm = run(cmd).stdout
-    except subprocess.CalledProcessError:
-        return None
-    audio = np.frombuffer(pcm, dtype="<i2").copy()
+    audio = None
+    if hint is None and source.lower().endswith(IN_PROCESS):
+        audio = decode_in_process(source)
+    if audio is None:
+        cmd = ["ffmpeg", "-nostdin", "-v", "error"]
+        if hint == "g722":
+            cmd += ["-f", "g722"]
+        cmd += ["-i", source, "-ac", "1", "-ar", str(RATE), "-f", "s16le", "-"]
+        try:
+            pcm = run(cmd).stdout
+        except subprocess.CalledProcessError:
+            return None
+        audio = np.frombuffer(pcm, dtype="<i2").copy()
     if audio.size < RATE // 10:
         return None
     os.makedirs(os.path.dirname(out), exist_ok=True)

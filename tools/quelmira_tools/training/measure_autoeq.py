@@ -228,8 +228,12 @@ def main():
     host = os.path.join(args.build, "tools", "host", "quelmira-host")
     bundle = os.path.join(args.build, "engine", "Quelmira2_artefacts", "Release", "VST3", "Quelmira2.vst3")
     with open(os.path.join(args.work_dir, "reference.json")) as f:
-        reference = np.array(json.load(f)["reference_db"])
-    bin_reference = np.load(os.path.join(args.work_dir, "reference_bins.npy"))
+        stored = json.load(f)
+    reference = np.array(stored["reference_db"])
+    bins_path = os.path.join(args.work_dir, "reference_bins.npy")
+    if not os.path.exists(bins_path):  # made once from the reference speakers the trainer chose
+        d.build_bin_reference(args.corpus_dir, stored["speakers"], bins_path)
+    bin_reference = np.load(bins_path)
     third_reference = d.third_octave_db(10 ** (bin_reference / 10))
     with open(os.path.join(args.corpus_dir, "manifest.json")) as f:
         files = [e for e in json.load(f)["files"] if e["split"] == "validation" and e["role"] == "speech"]

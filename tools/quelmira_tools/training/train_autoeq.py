@@ -40,7 +40,17 @@ METRIC = torch.from_numpy(d.METRIC_BANDS)
 SETTLED = 59  # analysed frames in the last 5 s of a 10 s stretch of speech (85.3 ms each)
 
 
-def load_data(work):
+def load_data(work, corpus_dir):
+    """The corpus reduced to band frames, made on first use (a few minutes) and kept in the work directory."""
+    for split in ("train", "validation"):
+        path = os.path.join(work, "bands_%s.npz" % split)
+        if not os.path.exists(path):
+            print("reducing the %s speech to band frames" % split, flush=True)
+            d.reduce_corpus(corpus_dir, split, path + ".tmp.npz")
+            os.replace(path + ".tmp.npz", path)
+    if not os.path.exists(os.path.join(work, "noise_bands.npy")):
+        d.reduce_noise(corpus_dir, os.path.join(work, "noise_bands.tmp.npy"))
+        os.replace(os.path.join(work, "noise_bands.tmp.npy"), os.path.join(work, "noise_bands.npy"))
     train = dict(np.load(os.path.join(work, "bands_train.npz")))
     val = dict(np.load(os.path.join(work, "bands_validation.npz")))
     noise = np.load(os.path.join(work, "noise_bands.npy"))
@@ -211,6 +221,7 @@ def export(curve, band, args, figures, step, plugin=None, extra=None):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--work-dir", default=d.WORK)
+    parser.add_argument("--corpus-dir", default=os.path.expanduser("~/.cache/quelmira2-corpus"))
     parser.add_argument("--output-dir", default=os.path.join(REPO, "models", "weights"))
     parser.add_argument("--seed", type=int, default=20261213)
     parser.add_argument("--minutes", type=float, default=60.0)
@@ -245,7 +256,7 @@ def main():
     torch.manual_seed(args.seed)
     os.makedirs(args.work_dir, exist_ok=True)
     checkpoint_path = os.path.join(args.work_dir, "checkpoint.pt")
-    train, val, noise, reference = load_data(args.work_dir)
+    train, val, noise, reference = load_data(args.work_dir, args.corpus_dir)
     items = validation_set(val, noise, reference, args.seed + 1)
     oracle = oracle_ratio(items, reference)
     print("validation oracle ratio (best three-band settings): %.3f" % oracle, flush=True)
