@@ -232,18 +232,13 @@ TEST_F (NoiseReductionNetworkTest, CompiledInMatricesAreStreamedInHalfPrecision)
                 EXPECT_TRUE ((*block.branches[(std::size_t) b].dilatedConv.halfKernels)[tap].isExact())
                     << name << " branch " << b << " tap " << tap;
     };
-    checkBlock (n.block1, "block1");
-    checkBlock (n.block2, "block2");
-    checkBlock (n.block3, "block3");
-    checkBlock (n.block4, "block4");
-    checkBlock (n.block5, "block5");
-    checkBlock (n.block6, "block6");
-    checkBlock (n.block7, "block7");
-    checkBlock (n.block8, "block8");
-    checkBlock (n.block9, "block9");
-    checkBlock (n.block10, "block10");
-    checkBlock (n.block11, "block11");
-    checkBlock (n.block12, "block12");
+    // The blocks differ in type (their dilations), so they are visited as a pack.
+    const auto checkBlocks = [&] (const auto&... blocks) {
+        int index = 0;
+        (checkBlock (blocks, "block" + std::to_string (++index)), ...);
+    };
+    checkBlocks (n.block1, n.block2, n.block3, n.block4, n.block5, n.block6, n.block7, n.block8, n.block9, n.block10,
+                 n.block11, n.block12);
 
     const auto copy = NoiseReductionNetwork::sharingWeightsOf (n);
     EXPECT_TRUE (copy->block12.branchInputHalves.isSharedWith (n.block12.branchInputHalves));

@@ -58,8 +58,7 @@ def main():
     work = os.path.join(args.cache_dir, "compare_%d_%d" % (args.per_snr, args.seed))
     os.makedirs(work, exist_ok=True)
     items, _ = make_mixtures(args.corpus_dir, args.per_snr, args.seed)
-    items += [dict(i, name=i["name"].replace("snr20", "clean"), snr="clean", noisy=i["clean"].astype(np.float32))
-              for i in items if i["snr"] == 20]
+    items += ev.clean_items(items)
     for i in items:
         path = os.path.join(work, i["name"] + ".wav")
         if not os.path.exists(path):
@@ -70,8 +69,7 @@ def main():
         with open(baseline_path) as f:
             baselines = json.load(f)
     else:
-        rnnoise = [ev.run_f32(["node", os.path.join(ev.HERE, "rnnoise_denoise.mjs"), module], i["noisy"], work,
-                              i["name"]) for i in items]
+        rnnoise = [ev.rnnoise(i["noisy"], module, work, i["name"]) for i in items]
         with ProcessPoolExecutor(args.jobs) as pool:
             baselines = {"noisy": means(items, list(pool.map(score_pair, [(i, i["noisy"]) for i in items]))),
                          "rnnoise": means(items, list(pool.map(score_pair, zip(items, rnnoise))))}

@@ -71,6 +71,10 @@ def run_f32(cmd_prefix, x, work, name):
     return np.fromfile(dst, dtype="<f4")
 
 
+def rnnoise(x, module, work, name):
+    return run_f32(["node", os.path.join(HERE, "rnnoise_denoise.mjs"), module], x, work, name)
+
+
 def afftdn(x, noise_db, work, name):
     src = os.path.join(work, name + ".afftdn.in.wav")
     dst = os.path.join(work, name + ".afftdn.out.wav")
@@ -80,6 +84,12 @@ def afftdn(x, noise_db, work, name):
                     "-c:a", "pcm_f32le", dst], check=True)
     y, _ = sf.read(dst, dtype="float32")
     return y
+
+
+def clean_items(items):
+    """The clean speech of the 20 dB mixtures alone, scored as mixtures of their own (group "clean")."""
+    return [dict(item, name=item["name"].replace("snr20", "clean"), snr="clean", noise="none",
+                 noisy=item["clean"].astype(np.float32)) for item in items if item["snr"] == 20]
 
 
 def score(item, estimate):
@@ -180,10 +190,8 @@ def main():
     os.makedirs(args.out_dir, exist_ok=True)
 
     items, extra = make_mixtures(args.corpus_dir, args.per_snr, args.seed)
-    cleans = [dict(item, name=item["name"].replace("snr20", "clean"), snr="clean", noise="none",
-                   noisy=item["clean"].astype(np.float32)) for item in items if item["snr"] == 20]
     rows = []
-    for item in items + cleans:
+    for item in items + clean_items(items):
         name = item["name"]
         noisy_path = os.path.join(work, name + ".wav")
         sf.write(noisy_path, item["noisy"], RATE, subtype="FLOAT")
@@ -199,8 +207,7 @@ def main():
                                                                    OTHER_STAGES_OFF + STRONGEST))
             row["quelmira2-chain"] = score(item, render_plugin(host, bundle, noisy_path,
                                                                os.path.join(work, name + ".chain.wav")))
-        row["rnnoise"] = score(item, run_f32(["node", os.path.join(HERE, "rnnoise_denoise.mjs"), module],
-                                             item["noisy"], work, name))
+        row["rnnoise"] = score(item, rnnoise(item["noisy"], module, work, name))
         row["speexdsp"] = score(item, run_f32([speex], item["noisy"], work, name + ".speex"))
         row["afftdn"] = score(item, afftdn(item["noisy"], noise_db, work, name))
         rows.append(row)

@@ -22,7 +22,6 @@ from quelmira_tools.corpus.evaluation_set import NOISE_KINDS
 from quelmira_tools.corpus.mixtures import Corpus, MixtureMaker
 from quelmira_tools.evaluation import evaluate as ev
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 
 RATE = ev.RATE
 
@@ -83,7 +82,7 @@ def main():
         sf.write(path, x, RATE, subtype="FLOAT")
         plugin = ev.render_plugin(host, bundle, path, os.path.join(work, name + ".quelmira2.wav"),
                                   ev.OTHER_STAGES_OFF)
-        rnnoise = ev.run_f32(["node", os.path.join(HERE, "rnnoise_denoise.mjs"), module], x, work, name)
+        rnnoise = ev.rnnoise(x, module, work, name)
         skip = RATE
         row = {"name": name, "input_dbfs": round(level_db(x[skip:]), 1), "flatness_in": round(flatness(x[skip:]), 3)}
         for method, y in (("quelmira2", plugin), ("rnnoise", rnnoise)):

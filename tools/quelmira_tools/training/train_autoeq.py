@@ -42,18 +42,19 @@ SETTLED = 59  # analysed frames in the last 5 s of a 10 s stretch of speech (85.
 
 def load_data(work, corpus_dir):
     """The corpus reduced to band frames, made on first use (a few minutes) and kept in the work directory."""
+    paths = {name: os.path.join(work, name) for name in ("bands_train.npz", "bands_validation.npz", "noise_bands.npy")}
     for split in ("train", "validation"):
-        path = os.path.join(work, "bands_%s.npz" % split)
+        path = paths["bands_%s.npz" % split]
         if not os.path.exists(path):
             print("reducing the %s speech to band frames" % split, flush=True)
             d.reduce_corpus(corpus_dir, split, path + ".tmp.npz")
             os.replace(path + ".tmp.npz", path)
-    if not os.path.exists(os.path.join(work, "noise_bands.npy")):
-        d.reduce_noise(corpus_dir, os.path.join(work, "noise_bands.tmp.npy"))
-        os.replace(os.path.join(work, "noise_bands.tmp.npy"), os.path.join(work, "noise_bands.npy"))
-    train = dict(np.load(os.path.join(work, "bands_train.npz")))
-    val = dict(np.load(os.path.join(work, "bands_validation.npz")))
-    noise = np.load(os.path.join(work, "noise_bands.npy"))
+    if not os.path.exists(paths["noise_bands.npy"]):
+        d.reduce_noise(corpus_dir, paths["noise_bands.npy"] + ".tmp.npy")
+        os.replace(paths["noise_bands.npy"] + ".tmp.npy", paths["noise_bands.npy"])
+    train = dict(np.load(paths["bands_train.npz"]))
+    val = dict(np.load(paths["bands_validation.npz"]))
+    noise = np.load(paths["noise_bands.npy"])
     ref_path = os.path.join(work, "reference.json")
     if not os.path.exists(ref_path):
         reference, speakers = d.build_reference(train)
