@@ -88,11 +88,12 @@ def initialise(curve, band):
 PENALTY = 0.2  # dB of deviation a band must remove per dB it changes the spectrum
 
 
-def best_response(ltas, reference, iterations=150):
-    """Response (dB at the band centres) of the best three-band setting for each long-term spectrum."""
+def best_setting(ltas, reference, iterations=150):
+    """The best three-band setting for each long-term spectrum: band outputs (count, 9) and their response (dB at
+    the band centres)."""
     p = d.fit_bands(d.mel_deviation(ltas, reference), ltas.shape[0], penalty=PENALTY, iterations=iterations)
     with torch.no_grad():
-        return d.eq_response_db(p).numpy()
+        return p.numpy(), d.eq_response_db(p).numpy()
 
 
 def make_batch(maker, batch, frames, strength=1.0):
@@ -102,8 +103,8 @@ def make_batch(maker, batch, frames, strength=1.0):
         xs.append(x)
         ls.append(ltas)
     ls = np.stack(ls)
-    best = best_response(ls, maker.reference)
-    return tuple(torch.from_numpy(np.asarray(v, np.float32)) for v in (np.stack(xs), ls, best))
+    setting, best = best_setting(ls, maker.reference)
+    return tuple(torch.from_numpy(np.asarray(v, np.float32)) for v in (np.stack(xs), ls, best, setting))
 
 
 def run(curve, band, x):
@@ -136,6 +137,23 @@ def losses(o, p, ltas, best, reference):
     settle_gains = torch.mean((gains - gains.mean(dim=1, keepdim=True)) ** 2)
     still = (torch.mean(step ** 2) + 0.5 * settle + settle_gains) / 25
     return curve_loss, band_loss, still
+
+
+FREQUENCY_AND_Q = [1, 2, 4, 5, 7, 8]
+
+
+def setting_loss(p, setting):
+    """Distance of the band outputs (B, T, 9) from the best setting's (B, 9). Learnt only through the response, the
+    band network gives about 0.7 of the best setting's improvement, while a linear read-out of the bottleneck it is
+    fed gives nearly 0.9: the information is there and the outputs are learnt poorly, so they may be supervised
+    directly as well. A band's frequency and Q count in proportion to its cut: at 0 dB they do nothing."""
+    t = p.shape[1]
+    w = torch.clamp(torch.arange(1, t + 1, dtype=torch.float32) / 24.0, 0.1, 1.0)[None, :]
+    s = setting[:, None, :]
+    gains = torch.mean((15 * (p[..., 0::3] - s[..., 0::3])) ** 2, dim=-1) / 25
+    cut = (1 - s[..., 0::3]).repeat_interleave(2, dim=-1)
+    shape = 4 * torch.mean(cut * (p[..., FREQUENCY_AND_Q] - s[..., FREQUENCY_AND_Q]) ** 2, dim=-1)
+    return torch.mean(w * (gains + shape))
 
 
 def validation_set(val, noise, reference, seed, frames=117):
@@ -248,6 +266,16 @@ def main():
     parser.add_argument("--warm-start", nargs="?", const=os.path.join(REPO, "models", "weights"), metavar="DIR",
                         help="start from the weights in DIR (default: the committed weights) when there is no "
                         "checkpoint")
+    parser.add_argument("--still-weight", type=float, default=3.0, help="weight of the penalty on the response "
+                        "moving from frame to frame and wandering once the voice is known")
+    parser.add_argument("--analysis-rate", type=float, default=1 / 3, help="learning rate of the analysis path "
+                        "(encoders, recurrent layers, bottleneck) as a share of --lr")
+    parser.add_argument("--setting-weight", type=float, default=0.0, help="weight of the band outputs' distance "
+                        "from the best setting's (setting_loss)")
+    parser.add_argument("--head-only", action="store_true", help="train only the bottleneck and the layers after "
+                        "it (curve decoders, band network), the encoders and recurrent layers kept as they are")
+    parser.add_argument("--snapshot-every", type=int, default=0, help="also keep the weights every this many "
+                        "steps as <work-dir>/snapshot_<step>.pt, for choosing among them through the plug-in")
     parser.add_argument("--init", default=None, help="weights (curve, band) to start from when there is no "
                         "checkpoint, e.g. an earlier run's best.pt")
     args = parser.parse_args()
@@ -291,13 +319,19 @@ def main():
         export(curve, band, args, fig, step, plugin, extra)
         print("published %s: %s" % (args.publish, json.dumps(fig)), flush=True)
         return
-    params = list(curve.parameters()) + list(band.parameters())
+    if args.head_only:
+        for module in (curve.encoders, curve.grus):
+            module.requires_grad_(False)
+    params = [q for q in list(curve.parameters()) + list(band.parameters()) if q.requires_grad]
     # The recurrent layers saturate and stop learning when they move as fast as the decoders, which fit the
     # average correction within a few steps: the analysis path learns at a third of the rate.
     analysis = list(curve.encoders.parameters()) + list(curve.grus.parameters()) \
         + list(curve.bottleneck_dense.parameters())
     synthesis = list(curve.decoders.parameters()) + list(band.parameters())
-    optimiser = torch.optim.Adam([{"params": analysis, "lr": args.lr / 3}, {"params": synthesis, "lr": args.lr}])
+    if args.head_only:  # the bottleneck learns with the layers after it
+        analysis, synthesis = [], list(curve.bottleneck_dense.parameters()) + synthesis
+    optimiser = torch.optim.Adam([{"params": analysis, "lr": args.lr * args.analysis_rate},
+                                  {"params": synthesis, "lr": args.lr}])
     base_rates = [g["lr"] for g in optimiser.param_groups]
     step, best, history = 0, None, []
     if os.path.exists(checkpoint_path):
@@ -332,12 +366,14 @@ def main():
         if args.curriculum_steps:
             progress = (step - first_step) / args.curriculum_steps
             strength = min(1.0, args.curriculum_start + (1 - args.curriculum_start) * progress)
-        x, ltas, target = make_batch(maker, args.batch, frames, strength)
+        x, ltas, target, setting = make_batch(maker, args.batch, frames, strength)
         for g, rate in zip(optimiser.param_groups, base_rates):
             g["lr"] = rate * min(1.0, (step + 1) / 200)
         o, p = run(curve, band, x)
         lc, lb, ls = losses(o, p, ltas, target, reference_t)
-        loss = lc + lb + 3 * ls
+        loss = lc + lb + args.still_weight * ls
+        if args.setting_weight:
+            loss = loss + args.setting_weight * setting_loss(p, setting)
         optimiser.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(params, 1.0)
@@ -358,6 +394,9 @@ def main():
                 export(curve, band, args, fig, step)
                 torch.save({"curve": curve.state_dict(), "band": band.state_dict(), "step": step},
                            os.path.join(args.work_dir, "best.pt"))
+        if args.snapshot_every and step % args.snapshot_every == 0:
+            torch.save({"curve": curve.state_dict(), "band": band.state_dict(), "step": step},
+                       os.path.join(args.work_dir, "snapshot_%05d.pt" % step))
         if time.time() - last_save > 180:
             torch.save({"curve": curve.state_dict(), "band": band.state_dict(), "optimiser": optimiser.state_dict(),
                         "step": step, "best": best, "history": history}, checkpoint_path)
