@@ -209,6 +209,33 @@ def reuse_oracles(path, results):
     return None
 
 
+def measurement_signals(corpus_dir, reference, seed, speakers=8, colourings=3):
+    """The signals measured: for each of `speakers` validation speakers drawn by `seed`, the voice balanced to the
+    reference and `colourings` random colourings of it, as (speaker, kind, tag, samples)."""
+    with open(os.path.join(corpus_dir, "manifest.json")) as f:
+        files = [e for e in json.load(f)["files"] if e["split"] == "validation" and e["role"] == "speech"]
+    groups = {}
+    for e in files:
+        groups.setdefault(e["group"], []).append(e)
+    names = sorted([g for g, v in groups.items() if sum(e["seconds"] for e in v) > 30
+                    and not g.startswith(("codec2", "gcin"))])
+    rng = np.random.default_rng(seed)
+    chosen = [names[i] for i in rng.permutation(len(names))[:speakers]]
+    signals = []
+    for si, name in enumerate(chosen):
+        clean = speaker_signal(groups[name], rng)
+        own = d.level_normalised(ltas(clean, 0, SECONDS))
+        cases = [("balanced-voice", -d.smooth_bands(own - reference))]
+        for _ in range(colourings):
+            db, kind = d.random_colouring(rng)
+            cases.append((kind, db))
+        for ci, (kind, db) in enumerate(cases):
+            x = signal.fftconvolve(clean, colouring_filter(db))[2048:2048 + clean.size].astype(np.float32)
+            x *= np.float32(min(1.0, 0.5 / (np.max(np.abs(x)) + 1e-9)))
+            signals.append((name, kind, "s%d_c%d" % (si, ci), x))
+    return signals
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(REPO, "build-eqtrain"))
@@ -235,29 +262,9 @@ def main():
         d.build_bin_reference(args.corpus_dir, stored["speakers"], bins_path)
     bin_reference = np.load(bins_path)
     third_reference = d.third_octave_db(10 ** (bin_reference / 10))
-    with open(os.path.join(args.corpus_dir, "manifest.json")) as f:
-        files = [e for e in json.load(f)["files"] if e["split"] == "validation" and e["role"] == "speech"]
-    groups = {}
-    for e in files:
-        groups.setdefault(e["group"], []).append(e)
-    names = sorted([g for g, v in groups.items() if sum(e["seconds"] for e in v) > 30
-                    and not g.startswith(("codec2", "gcin"))])
-    rng = np.random.default_rng(args.seed)
-    chosen = [names[i] for i in rng.permutation(len(names))[:args.speakers]]
     metric = d.METRIC_BANDS
     results, spectra = [], []
-    signals = []
-    for si, name in enumerate(chosen):
-        clean = speaker_signal(groups[name], rng)
-        own = d.level_normalised(ltas(clean, 0, SECONDS))
-        cases = [("balanced-voice", -d.smooth_bands(own - reference))]
-        for _ in range(args.colourings):
-            db, kind = d.random_colouring(rng)
-            cases.append((kind, db))
-        for ci, (kind, db) in enumerate(cases):
-            x = signal.fftconvolve(clean, colouring_filter(db))[2048:2048 + clean.size].astype(np.float32)
-            x *= np.float32(min(1.0, 0.5 / (np.max(np.abs(x)) + 1e-9)))
-            signals.append((name, kind, "s%d_c%d" % (si, ci), x))
+    signals = measurement_signals(args.corpus_dir, reference, args.seed, args.speakers, args.colourings)
     with tempfile.TemporaryDirectory() as work:
         with ThreadPoolExecutor(args.jobs) as pool:
             outputs = list(pool.map(lambda c: render(host, bundle, c[3], work, c[2]), signals))

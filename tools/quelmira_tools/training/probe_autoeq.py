@@ -16,7 +16,6 @@ import tempfile
 
 import numpy as np
 import torch
-from scipy import signal
 
 from quelmira_tools import REPO
 from quelmira_tools import features as feat
@@ -25,32 +24,6 @@ from quelmira_tools.training import autoeq_data as d
 from quelmira_tools.training import measure_autoeq as m
 
 SUB_BLOCK = 64
-
-
-def make_signals(corpus_dir, reference, seed, speakers=8, colourings=3):
-    """The measurement's input signals, drawn exactly as measure_autoeq.main draws them."""
-    with open(os.path.join(corpus_dir, "manifest.json")) as f:
-        files = [e for e in json.load(f)["files"] if e["split"] == "validation" and e["role"] == "speech"]
-    groups = {}
-    for e in files:
-        groups.setdefault(e["group"], []).append(e)
-    names = sorted([g for g, v in groups.items() if sum(e["seconds"] for e in v) > 30
-                    and not g.startswith(("codec2", "gcin"))])
-    rng = np.random.default_rng(seed)
-    chosen = [names[i] for i in rng.permutation(len(names))[:speakers]]
-    out = []
-    for name in chosen:
-        clean = m.speaker_signal(groups[name], rng)
-        own = d.level_normalised(m.ltas(clean, 0, m.SECONDS))
-        cases = [("balanced-voice", -d.smooth_bands(own - reference))]
-        for _ in range(colourings):
-            db, kind = d.random_colouring(rng)
-            cases.append((kind, db))
-        for kind, db in cases:
-            x = signal.fftconvolve(clean, m.colouring_filter(db))[2048:2048 + clean.size].astype(np.float32)
-            x *= np.float32(min(1.0, 0.5 / (np.max(np.abs(x)) + 1e-9)))
-            out.append((name, kind, x))
-    return out
 
 
 class Gate:
@@ -180,7 +153,8 @@ def main():
         reference = np.array(json.load(f)["reference_db"])
     metric = d.METRIC_BANDS
     gate = Gate(args.vad_weights)
-    sigs = make_signals(args.corpus_dir, reference, args.seed, args.speakers)
+    sigs = [(name, kind, x) for name, kind, _, x in
+            m.measurement_signals(args.corpus_dir, reference, args.seed, args.speakers)]
     nets = {os.path.basename(os.path.normpath(w)) if os.path.isdir(w) else w: load_networks(w) for w in args.weights}
     lxs = np.array([m.ltas(x) for _, _, x in sigs])
     lws = np.array([m.ltas(x, 0, m.SECONDS) for _, _, x in sigs])
