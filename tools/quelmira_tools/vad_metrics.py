@@ -14,6 +14,11 @@ SUB_BLOCK = 64
 RATE = 48000
 
 
+def smoothing_step(value, old):
+    """The engine's smoothing of the probability, once per sub-block: faster when it rises."""
+    return 0.4 * value + 0.6 * old if value > old else 0.2 * value + 0.8 * old
+
+
 def smoothed_per_sub_block(p):
     """Frame probabilities -> the smoothed value after each sub-block (8 per frame)."""
     out = np.empty(p.size * (HOP // SUB_BLOCK), np.float32)
@@ -21,7 +26,7 @@ def smoothed_per_sub_block(p):
     i = 0
     for value in p.astype(np.float64):
         for _ in range(HOP // SUB_BLOCK):
-            old = 0.4 * value + 0.6 * old if value > old else 0.2 * value + 0.8 * old
+            old = smoothing_step(value, old)
             out[i] = old
             i += 1
     return out

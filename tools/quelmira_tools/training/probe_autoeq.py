@@ -19,11 +19,12 @@ import torch
 
 from quelmira_tools import REPO
 from quelmira_tools import features as feat
+from quelmira_tools import vad_metrics
 from quelmira_tools.networks import mirrors
 from quelmira_tools.training import autoeq_data as d
 from quelmira_tools.training import measure_autoeq as m
 
-SUB_BLOCK = 64
+SUB_BLOCK = vad_metrics.SUB_BLOCK
 
 
 class Gate:
@@ -56,7 +57,7 @@ class Gate:
             while k + 1 < prob.size and ready[k + 1] <= end:
                 k += 1
             p = prob[k] if k >= 0 else 0.0
-            s = 0.4 * p + 0.6 * s if p > s else 0.2 * p + 0.8 * s
+            s = vad_metrics.smoothing_step(p, s)
             smoothed[b] = s
         # Equaliser frame j (no overlap) is taken when sample (j + 1) * 4096 arrives.
         frames = (x.size - 1) // feat.EQ_FFT

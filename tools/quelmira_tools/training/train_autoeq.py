@@ -113,11 +113,15 @@ def run(curve, band, x):
     return torch.sigmoid(logits), p
 
 
+def frame_weights(frames):
+    """(1, frames): early frames, which have heard little speech, weigh less."""
+    return torch.clamp(torch.arange(1, frames + 1, dtype=torch.float32) / 24.0, 0.1, 1.0)[None, :]
+
+
 def losses(o, p, ltas, best, reference):
     """o: curve (B, T, 128), p: band outputs (B, T, 9), ltas: coloured long-term spectra dB (B, 128), best: the
     best three-band response dB (B, 128)."""
-    t = o.shape[1]
-    w = torch.clamp(torch.arange(1, t + 1, dtype=torch.float32) / 24.0, 0.1, 1.0)[None, :]
+    w = frame_weights(o.shape[1])
     curve_db = 15 * o - 15
     c = torch.clamp(best, -15.0, 0.0)
     curve_loss = torch.mean(w * torch.mean((curve_db - c[:, None, :]) ** 2, dim=2)) / 25
@@ -147,8 +151,7 @@ def setting_loss(p, setting):
     band network gives about 0.7 of the best setting's improvement, while a linear read-out of the bottleneck it is
     fed gives nearly 0.9: the information is there and the outputs are learnt poorly, so they may be supervised
     directly as well. A band's frequency and Q count in proportion to its cut: at 0 dB they do nothing."""
-    t = p.shape[1]
-    w = torch.clamp(torch.arange(1, t + 1, dtype=torch.float32) / 24.0, 0.1, 1.0)[None, :]
+    w = frame_weights(p.shape[1])
     s = setting[:, None, :]
     gains = torch.mean((15 * (p[..., 0::3] - s[..., 0::3])) ** 2, dim=-1) / 25
     cut = (1 - s[..., 0::3]).repeat_interleave(2, dim=-1)
