@@ -277,6 +277,8 @@ def main():
                         "from the best setting's (setting_loss)")
     parser.add_argument("--head-only", action="store_true", help="train only the bottleneck and the layers after "
                         "it (curve decoders, band network), the encoders and recurrent layers kept as they are")
+    parser.add_argument("--band-only", action="store_true", help="train only the band network; the curve network, "
+                        "and with it the curve the editor draws, stays as it is")
     parser.add_argument("--snapshot-every", type=int, default=0, help="also keep the weights every this many "
                         "steps as <work-dir>/snapshot_<step>.pt, for choosing among them through the plug-in")
     parser.add_argument("--init", default=None, help="weights (curve, band) to start from when there is no "
@@ -322,9 +324,13 @@ def main():
         export(curve, band, args, fig, step, plugin, extra)
         print("published %s: %s" % (args.publish, json.dumps(fig)), flush=True)
         return
+    if args.head_only and args.band_only:
+        parser.error("--head-only and --band-only exclude each other")
     if args.head_only:
         for module in (curve.encoders, curve.grus):
             module.requires_grad_(False)
+    if args.band_only:
+        curve.requires_grad_(False)
     params = [q for q in list(curve.parameters()) + list(band.parameters()) if q.requires_grad]
     # The recurrent layers saturate and stop learning when they move as fast as the decoders, which fit the
     # average correction within a few steps: the analysis path learns at a third of the rate.
@@ -333,6 +339,8 @@ def main():
     synthesis = list(curve.decoders.parameters()) + list(band.parameters())
     if args.head_only:  # the bottleneck learns with the layers after it
         analysis, synthesis = [], list(curve.bottleneck_dense.parameters()) + synthesis
+    if args.band_only:
+        analysis, synthesis = [], list(band.parameters())
     optimiser = torch.optim.Adam([{"params": analysis, "lr": args.lr * args.analysis_rate},
                                   {"params": synthesis, "lr": args.lr}])
     base_rates = [g["lr"] for g in optimiser.param_groups]
@@ -372,7 +380,12 @@ def main():
         x, ltas, target, setting = make_batch(maker, args.batch, frames, strength)
         for g, rate in zip(optimiser.param_groups, base_rates):
             g["lr"] = rate * min(1.0, (step + 1) / 200)
-        o, p = run(curve, band, x)
+        if args.band_only:  # nothing flows back into the curve network: run it once, without a graph
+            with torch.no_grad():
+                logits, bottleneck, _ = curve(x, SIDE)
+            o, p = torch.sigmoid(logits), torch.sigmoid(band(bottleneck))
+        else:
+            o, p = run(curve, band, x)
         lc, lb, ls = losses(o, p, ltas, target, reference_t)
         loss = lc + lb + args.still_weight * ls
         if args.setting_weight:
