@@ -236,6 +236,7 @@ def export(curve, band, args, figures, step, plugin=None, extra=None):
     if plugin is not None:
         provenance["plugin_measurement"] = plugin
     provenance.update(extra or {})
+    os.makedirs(args.output_dir, exist_ok=True)
     for model in (curve, band):
         mirrors.export_weights(model, args.output_dir, "trained", provenance)
 
