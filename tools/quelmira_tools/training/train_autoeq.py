@@ -332,16 +332,15 @@ def main():
             module.requires_grad_(False)
     if args.band_only:
         curve.requires_grad_(False)
-    params = [q for q in list(curve.parameters()) + list(band.parameters()) if q.requires_grad]
     # The recurrent layers saturate and stop learning when they move as fast as the decoders, which fit the
-    # average correction within a few steps: the analysis path learns at a third of the rate.
+    # average correction within a few steps: the analysis path learns at a third of the rate. Trained with the
+    # layers after it alone, the bottleneck learns at their rate. Frozen layers build no graph and stay out.
+    bottleneck = list(curve.bottleneck_dense.parameters())
     analysis = list(curve.encoders.parameters()) + list(curve.grus.parameters()) \
-        + list(curve.bottleneck_dense.parameters())
-    synthesis = list(curve.decoders.parameters()) + list(band.parameters())
-    if args.head_only:  # the bottleneck learns with the layers after it
-        analysis, synthesis = [], list(curve.bottleneck_dense.parameters()) + synthesis
-    if args.band_only:
-        analysis, synthesis = [], list(band.parameters())
+        + ([] if args.head_only else bottleneck)
+    synthesis = (bottleneck if args.head_only else []) + list(curve.decoders.parameters()) + list(band.parameters())
+    analysis, synthesis = ([q for q in group if q.requires_grad] for group in (analysis, synthesis))
+    params = analysis + synthesis
     optimiser = torch.optim.Adam([{"params": analysis, "lr": args.lr * args.analysis_rate},
                                   {"params": synthesis, "lr": args.lr}])
     base_rates = [g["lr"] for g in optimiser.param_groups]
@@ -381,12 +380,7 @@ def main():
         x, ltas, target, setting = make_batch(maker, args.batch, frames, strength)
         for g, rate in zip(optimiser.param_groups, base_rates):
             g["lr"] = rate * min(1.0, (step + 1) / 200)
-        if args.band_only:  # nothing flows back into the curve network: run it once, without a graph
-            with torch.no_grad():
-                logits, bottleneck, _ = curve(x, SIDE)
-            o, p = torch.sigmoid(logits), torch.sigmoid(band(bottleneck))
-        else:
-            o, p = run(curve, band, x)
+        o, p = run(curve, band, x)
         lc, lb, ls = losses(o, p, ltas, target, reference_t)
         loss = lc + lb + args.still_weight * ls
         if args.setting_weight:
