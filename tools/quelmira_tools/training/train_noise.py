@@ -21,7 +21,8 @@ the batches with the floor of the strongest amount, so the gains below the defau
 A run can start from committed weights (--init-weights models/weights) instead of the untrained start. It
 checkpoints to <work-dir>/checkpoint.pt every few minutes and resumes from it; every validation keeps a snapshot
 in <work-dir>/snapshots, and one that improves on the best so far is exported (unless --no-export) with the
-validation figures and those of the starting weights on the same mixtures in the manifest.
+validation figures and those of the starting weights on the same mixtures in the manifest. --export-snapshot
+exports a snapshot chosen through the plug-in afterwards, or the mean of several (named in the manifest).
 """
 
 import argparse
@@ -142,9 +143,9 @@ def main():
                         help="share of batches trained with the floor of the strongest amount")
     parser.add_argument("--validate-every", type=int, default=250, help="steps")
     parser.add_argument("--no-export", action="store_true", help="only report the validation figures")
-    parser.add_argument("--export-snapshot", default=None, metavar="PT",
-                        help="export this saved state (e.g. a snapshot chosen through the plug-in) with its "
-                             "validation figures and those of --init-weights, then stop")
+    parser.add_argument("--export-snapshot", nargs="+", default=None, metavar="PT",
+                        help="export this saved state (e.g. a snapshot chosen through the plug-in), or the mean "
+                             "of several, with its validation figures and those of --init-weights, then stop")
     parser.add_argument("--note", default=None, help="a line for the manifest on how the exported state came about")
     args = parser.parse_args()
     if args.export_snapshot:
@@ -254,14 +255,24 @@ def export_snapshot(args):
     if args.init_weights:
         mirrors.import_weights(model, args.init_weights)
         start_figures = {"step": 0, **objective.evaluate(model, chain, fx, items, envelope)}
-    model.load_state_dict(torch.load(args.export_snapshot))
+    paths = args.export_snapshot
+    model.load_state_dict(mean_state([torch.load(path) for path in paths]))
     figures = objective.evaluate(model, chain, fx, items, envelope)
-    step = re.fullmatch(r"step(\d+)\.pt", os.path.basename(args.export_snapshot))
     print(json.dumps({"start": start_figures, "snapshot": figures}), flush=True)
-    export(model, args, figures, int(step.group(1)) if step else None, start_figures)
+    single = re.fullmatch(r"step(\d+)\.pt", os.path.basename(paths[0])) if len(paths) == 1 else None
+    step = int(single.group(1)) if single else None
+    runs_dir = os.path.dirname(os.path.abspath(args.work_dir))
+    snapshots = [os.path.relpath(path, runs_dir) for path in paths] if len(paths) > 1 else None
+    export(model, args, figures, step, start_figures, snapshots)
 
 
-def export(model, args, figures, step, start_figures):
+def mean_state(states):
+    """Weight averaging of late snapshots: summed in double so the mean of many does not lose the float's last
+    bits, then stored as float like every saved state."""
+    return {key: (sum(state[key].double() for state in states) / len(states)).float() for key in states[0]}
+
+
+def export(model, args, figures, step, start_figures, snapshots=None):
     """Writes the weights with their provenance: data, seed, commit (by the exporter), settings, the validation
     figures and those of the starting weights on the same mixtures."""
     with open(os.path.join(args.cache_dir, "manifest.json")) as f:
@@ -293,6 +304,8 @@ def export(model, args, figures, step, start_figures):
         "validation": {"set": "6 s mixtures of validation speakers and noise recordings, 24 per group (12 clean); "
                               "spectral figures at the default amount (12 dB)", **figures},
     }
+    if snapshots:
+        provenance["mean_of_snapshots"] = snapshots
     if args.note:
         provenance["note"] = args.note
     if start_figures:
