@@ -259,10 +259,12 @@ def export_snapshot(args):
     model.load_state_dict(mean_state([torch.load(path) for path in paths]))
     figures = objective.evaluate(model, chain, fx, items, envelope)
     print(json.dumps({"start": start_figures, "snapshot": figures}), flush=True)
-    single = re.fullmatch(r"step(\d+)\.pt", os.path.basename(paths[0])) if len(paths) == 1 else None
-    step = int(single.group(1)) if single else None
-    runs_dir = os.path.dirname(os.path.abspath(args.work_dir))
-    snapshots = [os.path.relpath(path, runs_dir) for path in paths] if len(paths) > 1 else None
+    if len(paths) == 1:  # one snapshot: its step, from the name the trainer saved it under
+        named = re.fullmatch(r"step(\d+)\.pt", os.path.basename(paths[0]))
+        step, snapshots = int(named.group(1)) if named else None, None
+    else:  # a mean has no one step: the manifest names its snapshots, relative to the runs' folder
+        runs_dir = os.path.dirname(os.path.abspath(args.work_dir))
+        step, snapshots = None, [os.path.relpath(path, runs_dir) for path in paths]
     export(model, args, figures, step, start_figures, snapshots)
 
 
