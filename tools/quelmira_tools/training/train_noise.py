@@ -12,6 +12,8 @@ reset, and is long enough for the network's 57-frame reach. Two data recipes (--
     second  a third of the noisy speech at 15..40 dB and 15 % clean (so clean speech is left alone), a third
             reverberant, a quarter of the clips band-limited, the wider noise mix with weather, traffic, engines
             and level-modulated noise, and the training-only noise and music recordings
+    third   the second with more of the hardest mixtures: a quarter of the noisy speech at 15..40 dB, and of the
+            rest three in ten at -5..5 dB (about two fifths of the noisy speech below 5 dB instead of one fifth)
 
 The loss is computed on what the plug-in applies (quelmira_tools.training.noise_objective): the network's band
 values go through a differentiable copy of the engine's gain chain, the gains multiply the noisy magnitudes of
@@ -42,14 +44,16 @@ from quelmira_tools.corpus.mixtures import NOISE_MIX, WIDE_NOISE_MIX, Corpus, Mi
 from quelmira_tools.networks import mirrors
 from quelmira_tools.training import noise_objective as objective
 
-# Mixture kinds (speech+noise, noise, silence, clean), share of noisy speech drawn at 15..40 dB instead of
-# -5..25 dB, reverberant and two-noise shares, share of band-limited clips, noise kinds, training-only recordings.
+# Mixture kinds (speech+noise, noise, silence, clean), share of noisy speech drawn at 15..40 dB and share of the
+# rest drawn at -5..5 dB instead of -5..25 dB, reverberant and two-noise shares, share of band-limited clips, noise
+# kinds, training-only recordings.
 RECIPES = {
-    "first": {"kinds": (0.78, 0.12, 0.03, 0.07), "high_snr": 0.0, "reverb": 0.25, "second_noise": 0.25,
-              "band_limit": 0.0, "noise_mix": NOISE_MIX, "train_only_sources": False},
-    "second": {"kinds": (0.72, 0.10, 0.03, 0.15), "high_snr": 0.35, "reverb": 0.35, "second_noise": 0.35,
-               "band_limit": 0.25, "noise_mix": WIDE_NOISE_MIX, "train_only_sources": True},
+    "first": {"kinds": (0.78, 0.12, 0.03, 0.07), "high_snr": 0.0, "low_snr": 0.0, "reverb": 0.25,
+              "second_noise": 0.25, "band_limit": 0.0, "noise_mix": NOISE_MIX, "train_only_sources": False},
+    "second": {"kinds": (0.72, 0.10, 0.03, 0.15), "high_snr": 0.35, "low_snr": 0.0, "reverb": 0.35,
+               "second_noise": 0.35, "band_limit": 0.25, "noise_mix": WIDE_NOISE_MIX, "train_only_sources": True},
 }
+RECIPES["third"] = dict(RECIPES["second"], high_snr=0.25, low_snr=0.3)
 
 
 # ---------------------------------------------------------------- data
@@ -84,8 +88,12 @@ def draw(maker, rng, kind=None, snr_db=None, noise_kind=None, lift_db=None, reci
     """One (noisy, clean) pair; the maker places active speech at -42..-12 dBFS, lifted here by up to 12 dB."""
     kind = kind or rng.choice(["speech+noise", "noise", "silence", "clean"], p=recipe["kinds"])
     if kind == "speech+noise" and snr_db is None:
-        snr_db = rng.uniform(15, 40) if recipe["high_snr"] and rng.random() < recipe["high_snr"] \
-            else rng.uniform(-5, 25)
+        if recipe["high_snr"] and rng.random() < recipe["high_snr"]:
+            snr_db = rng.uniform(15, 40)
+        elif recipe["low_snr"] and rng.random() < recipe["low_snr"]:
+            snr_db = rng.uniform(-5, 5)
+        else:
+            snr_db = rng.uniform(-5, 25)
     mixture, _, info = maker.draw(kind, snr_db=snr_db, noise_kind=noise_kind, reverb=recipe["reverb"],
                                   second_noise=recipe["second_noise"])
     speech = info["speech"]
