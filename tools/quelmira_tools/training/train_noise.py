@@ -7,7 +7,7 @@
 Mixtures are drawn on the fly from the corpus (quelmira_tools.corpus.build): speech with real and synthetic
 noise, levels from about -44 to 0 dBFS, optional reverberation, noise-only, near-silence with digital-silence
 stretches, and clean stretches. Every sequence starts from zero state, as the engine's network does after a
-reset, and is long enough for the network's 57-frame reach. Two data recipes (--recipe):
+reset, and is long enough for the network's 57-frame reach. Three data recipes (--recipe):
     first   noisy speech at -5..25 dB, 7 % clean, a quarter reverberant, the first noise mix
     second  a third of the noisy speech at 15..40 dB and 15 % clean (so clean speech is left alone), a third
             reverberant, a quarter of the clips band-limited, the wider noise mix with weather, traffic, engines
