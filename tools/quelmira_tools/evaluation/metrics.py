@@ -39,16 +39,22 @@ def segmental_snr(reference, estimate, rate=48000):
     return float(np.mean(np.clip(snr, -10, 35)[active]))
 
 
-def log_spectral_distance(reference, estimate, rate=48000, top_hz=8000):
+def log_spectral_differences(reference, estimate, rate=48000, top_hz=8000):
+    """The reference's dB power spectrum over 0..top_hz and its difference from the estimate's (reference minus
+    estimate: positive where the estimate lies below), both on the frames where the reference is active."""
     _, _, r = signal.stft(reference, rate, nperseg=2048, noverlap=1536)
     _, _, e = signal.stft(estimate, rate, nperseg=2048, noverlap=1536)
     bins = int(top_hz / (rate / 2048)) + 1
-    pr = np.abs(r[:bins]) ** 2
-    pe = np.abs(e[:bins]) ** 2
-    energy = np.sum(pr, axis=0)
+    reference_db = 10 * np.log10(np.abs(r[:bins]) ** 2 + EPS)
+    energy = np.sum(np.abs(r[:bins]) ** 2, axis=0)
     active = 10 * np.log10(energy + EPS) > 10 * np.log10(np.max(energy) + EPS) - 40
-    d = 10 * np.log10(pr + EPS) - 10 * np.log10(pe + EPS)
-    return float(np.mean(np.sqrt(np.mean(d ** 2, axis=0))[active]))
+    d = reference_db - 10 * np.log10(np.abs(e[:bins]) ** 2 + EPS)
+    return reference_db[:, active], d[:, active]
+
+
+def log_spectral_distance(reference, estimate, rate=48000, top_hz=8000):
+    _, d = log_spectral_differences(reference, estimate, rate, top_hz)
+    return float(np.mean(np.sqrt(np.mean(d ** 2, axis=0))))
 
 
 # ---------------------------------------------------------------- STOI
