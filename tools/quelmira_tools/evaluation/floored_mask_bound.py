@@ -57,7 +57,9 @@ def main():
     args = parser.parse_args()
 
     work = os.path.join(args.cache_dir, "compare_%d_%d" % (args.per_snr, args.seed))
-    assert os.path.isdir(work), "run compare_bundles with the same --per-snr and --seed first"
+    if not os.path.isdir(work):
+        parser.error("no mixtures or RNNoise outputs in %s: run compare_bundles with the same --per-snr and --seed "
+                     "first" % work)
     settings = ev.OTHER_STAGES_OFF + ["--set", "856177550=%g" % args.amount]
     items, _ = make_mixtures(args.corpus_dir, args.per_snr, args.seed)
     for snr in SNRS:
