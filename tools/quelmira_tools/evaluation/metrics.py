@@ -45,8 +45,9 @@ def log_spectral_differences(reference, estimate, rate=48000, top_hz=8000):
     _, _, r = signal.stft(reference, rate, nperseg=2048, noverlap=1536)
     _, _, e = signal.stft(estimate, rate, nperseg=2048, noverlap=1536)
     bins = int(top_hz / (rate / 2048)) + 1
-    reference_db = 10 * np.log10(np.abs(r[:bins]) ** 2 + EPS)
-    energy = np.sum(np.abs(r[:bins]) ** 2, axis=0)
+    power = np.abs(r[:bins]) ** 2
+    reference_db = 10 * np.log10(power + EPS)
+    energy = np.sum(power, axis=0)
     active = 10 * np.log10(energy + EPS) > 10 * np.log10(np.max(energy) + EPS) - 40
     d = reference_db - 10 * np.log10(np.abs(e[:bins]) ** 2 + EPS)
     return reference_db[:, active], d[:, active]
