@@ -1,15 +1,15 @@
 #!/usr/bin/python3
-"""How close a bundle's log-spectral distance is to what any gain mask floored at the noise reduction's amount can
+"""How close a bundle's log-spectral distance is to what an ideal gain mask floored at the noise reduction's amount can
 reach, and where its remaining distance lies.
 
     PYTHONPATH=tools /usr/bin/python3 -m quelmira_tools.evaluation.floored_mask_bound \
         --host build/tools/host/quelmira-host build/.../Quelmira2.vst3 [--per-snr 6] [--amount 12]
 
 The bound is the ideal magnitude mask (clean over noisy magnitude, clipped to [10^(-amount/20), 1]) applied in the
-score's own STFT, so no mask at the plug-in's coarser resolution does better. RNNoise (kept by compare_bundles) is
-printed beside the bundle. The breakdown groups the clean spectrum's bins by how far each lies below its frame's
-loudest bin and gives, per group, its share of the bins, its share of the squared dB differences and their mean
-(positive: the output lies below the clean speech, i.e. speech taken away; negative: noise left in).
+score's own STFT, finer than the plug-in's bands, so their masks are not expected to do better. RNNoise (kept by
+compare_bundles) is printed beside the bundle. The breakdown groups the clean spectrum's bins by how far each lies
+below its frame's loudest bin and gives, per group, its share of the bins, its share of the squared dB differences
+and their mean (positive: the output lies below the clean speech, i.e. speech taken away; negative: noise left in).
 """
 
 import argparse
