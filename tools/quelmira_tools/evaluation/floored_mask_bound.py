@@ -22,7 +22,7 @@ from quelmira_tools.corpus.evaluation_set import SNRS, make_mixtures
 from quelmira_tools.evaluation import evaluate as ev
 from quelmira_tools.evaluation import metrics
 
-STFT = dict(fs=ev.RATE, nperseg=2048, noverlap=1536)
+STFT = dict(fs=ev.RATE, nperseg=metrics.LSD_FRAME, noverlap=metrics.LSD_OVERLAP)
 LEVELS_DB = (0, -10, -20, -40, -60, -np.inf)
 
 
@@ -35,14 +35,15 @@ def floored_ideal_mask(clean, noisy, amount_db):
 
 
 def breakdown(clean, estimate):
-    """Per level group: share of bins, share of squared differences, mean difference (dB)."""
+    """The log-spectral distance, and per level group: share of bins, share of squared differences, mean difference
+    (dB)."""
     reference_db, d = metrics.log_spectral_differences(clean, estimate)
     below_peak = reference_db - reference_db.max(axis=0, keepdims=True)
     rows = []
     for high, low in zip(LEVELS_DB[:-1], LEVELS_DB[1:]):
         group = (below_peak <= high) & (below_peak > low)
         rows.append((group.mean(), np.sum(d[group] ** 2) / np.sum(d ** 2), d[group].mean() if group.any() else 0.0))
-    return np.array(rows)
+    return metrics.distance_of_differences(d), np.array(rows)
 
 
 def main():
@@ -72,8 +73,8 @@ def main():
         print("input %d dB" % snr)
         for name, outputs in estimates.items():
             aligned = [metrics.align(i["clean"], y[: i["clean"].size])[0] for i, y in zip(group, outputs)]
-            lsd = np.mean([metrics.log_spectral_distance(i["clean"], y) for i, y in zip(group, aligned)])
-            table = np.mean([breakdown(i["clean"], y) for i, y in zip(group, aligned)], axis=0)
+            distances, tables = zip(*[breakdown(i["clean"], y) for i, y in zip(group, aligned)])
+            lsd, table = np.mean(distances), np.mean(tables, axis=0)
             print("  %-8s LSD %5.2f dB |" % (name, lsd) + " |".join(
                 " %g..%g: %.2f %.2f %+5.1f" % (high, low, *r) for high, low, r in zip(LEVELS_DB, LEVELS_DB[1:], table)))
 

@@ -39,12 +39,15 @@ def segmental_snr(reference, estimate, rate=48000):
     return float(np.mean(np.clip(snr, -10, 35)[active]))
 
 
+LSD_FRAME, LSD_OVERLAP = 2048, 1536
+
+
 def log_spectral_differences(reference, estimate, rate=48000, top_hz=8000):
     """The reference's dB power spectrum over 0..top_hz and its difference from the estimate's (reference minus
     estimate: positive where the estimate lies below), both on the frames where the reference is active."""
-    _, _, r = signal.stft(reference, rate, nperseg=2048, noverlap=1536)
-    _, _, e = signal.stft(estimate, rate, nperseg=2048, noverlap=1536)
-    bins = int(top_hz / (rate / 2048)) + 1
+    _, _, r = signal.stft(reference, rate, nperseg=LSD_FRAME, noverlap=LSD_OVERLAP)
+    _, _, e = signal.stft(estimate, rate, nperseg=LSD_FRAME, noverlap=LSD_OVERLAP)
+    bins = int(top_hz / (rate / LSD_FRAME)) + 1
     power = np.abs(r[:bins]) ** 2
     reference_db = 10 * np.log10(power + EPS)
     energy = np.sum(power, axis=0)
@@ -53,9 +56,13 @@ def log_spectral_differences(reference, estimate, rate=48000, top_hz=8000):
     return reference_db[:, active], d[:, active]
 
 
-def log_spectral_distance(reference, estimate, rate=48000, top_hz=8000):
-    _, d = log_spectral_differences(reference, estimate, rate, top_hz)
+def distance_of_differences(d):
+    """RMS over bins of each frame's dB differences, mean over frames."""
     return float(np.mean(np.sqrt(np.mean(d ** 2, axis=0))))
+
+
+def log_spectral_distance(reference, estimate, rate=48000, top_hz=8000):
+    return distance_of_differences(log_spectral_differences(reference, estimate, rate, top_hz)[1])
 
 
 # ---------------------------------------------------------------- STOI
