@@ -52,8 +52,15 @@ def setup_tools(cache):
 # VST3 parameter IDs (quelmira-host info): compression, equaliser and loudness-boost switches. Turning them off
 # scores the noise reduction alone, comparable with the single-purpose baselines.
 OTHER_STAGES_OFF = ["--set", "1708442984=0", "--set", "2144195246=0", "--set", "1306681258=0"]
-# The noise reduction amount at its strongest (50 dB).
-STRONGEST = ["--set", "856177550=50"]
+NOISE_REDUCTION_AMOUNT_ID = 856177550
+
+
+def amount_setting(amount_db):
+    """The host arguments that set the noise reduction amount (dB)."""
+    return ["--set", "%d=%g" % (NOISE_REDUCTION_AMOUNT_ID, amount_db)]
+
+
+STRONGEST = amount_setting(50)
 
 
 def render_plugin(host, bundle, noisy_path, out_path, extra=()):

@@ -39,10 +39,11 @@ def breakdown(clean, estimate):
     (dB)."""
     reference_db, d = metrics.log_spectral_differences(clean, estimate)
     below_peak = reference_db - reference_db.max(axis=0, keepdims=True)
+    total = np.sum(d ** 2)
     rows = []
     for high, low in zip(LEVELS_DB[:-1], LEVELS_DB[1:]):
         group = (below_peak <= high) & (below_peak > low)
-        rows.append((group.mean(), np.sum(d[group] ** 2) / np.sum(d ** 2), d[group].mean() if group.any() else 0.0))
+        rows.append((group.mean(), np.sum(d[group] ** 2) / total, d[group].mean() if group.any() else 0.0))
     return metrics.distance_of_differences(d), np.array(rows)
 
 
@@ -61,7 +62,7 @@ def main():
     if not os.path.isdir(work):
         parser.error("no mixtures or RNNoise outputs in %s: run compare_bundles with the same --per-snr and --seed "
                      "first" % work)
-    settings = ev.OTHER_STAGES_OFF + ["--set", "856177550=%g" % args.amount]
+    settings = ev.OTHER_STAGES_OFF + ev.amount_setting(args.amount)
     items, _ = make_mixtures(args.corpus_dir, args.per_snr, args.seed)
     for snr in SNRS:
         group = [i for i in items if i["snr"] == snr]
