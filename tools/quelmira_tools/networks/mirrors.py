@@ -183,6 +183,20 @@ def git_commit():
         return "unknown"
 
 
+def round_to_plugin_precision(model, tensors=None):
+    """Weight matrices the plug-in streams in half precision are rounded to it (half_precision.py), and the mirror
+    takes the rounded values back: what it evaluates afterwards is what the plug-in computes with. Returns the
+    tensors in loading order."""
+    _, entries, _ = catalogue.lookup(model.network)
+    tensors = model.export_tensors() if tensors is None else tensors
+    half = [half_precision.is_half_precision(model.network, e) for e in entries]
+    if any(half):
+        tensors = [np.frombuffer(half_precision.round_float32_bytes(np.asarray(t, "<f4").tobytes()), "<f4").copy()
+                   if h else t for t, h in zip(tensors, half)]
+        model.import_tensors(tensors)
+    return tensors
+
+
 def export_weights(model, output_dir, status, provenance):
     """Writes <network>.f32 and <network>.json. provenance: extra manifest fields (data, seed, figures...)."""
     symbol, entries, expected = catalogue.lookup(model.network)
@@ -192,13 +206,8 @@ def export_weights(model, output_dir, status, provenance):
     for t, e in zip(tensors, entries):
         if t.size != int(np.prod(e["shape"])):
             raise ValueError("%s: %d values, expected shape %s" % (e["name"], t.size, e["shape"]))
-    # Weight matrices the plug-in streams in half precision are rounded to it here (half_precision.py), and the
-    # mirror takes the rounded values back: what it evaluates after the export is what the plug-in computes with.
+    tensors = round_to_plugin_precision(model, tensors)
     half = [half_precision.is_half_precision(model.network, e) for e in entries]
-    if any(half):
-        tensors = [np.frombuffer(half_precision.round_float32_bytes(np.asarray(t, "<f4").tobytes()), "<f4").copy()
-                   if h else t for t, h in zip(tensors, half)]
-        model.import_tensors(tensors)
     data = np.concatenate(tensors).astype("<f4").tobytes()
     manifest = {"network": model.network, "symbol": symbol, "status": status,
                 "generator": "tools/quelmira_tools/networks/mirrors.py", "commit": git_commit()}

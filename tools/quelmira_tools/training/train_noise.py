@@ -265,6 +265,8 @@ def export_snapshot(args):
         start_figures = {"step": 0, **objective.evaluate(model, chain, fx, items, envelope)}
     paths = args.export_snapshot
     model.load_state_dict(mean_state([torch.load(path) for path in paths]))
+    # Scored as it will ship, so the manifest's figures and the next export's figures for its start agree.
+    mirrors.round_to_plugin_precision(model)
     figures = objective.evaluate(model, chain, fx, items, envelope)
     print(json.dumps({"start": start_figures, "snapshot": figures}), flush=True)
     if len(paths) == 1:  # one snapshot: its step, from the name the trainer saved it under
