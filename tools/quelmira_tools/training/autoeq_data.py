@@ -250,8 +250,10 @@ def room_db(rng, f=CENTRES):
     return out - np.mean(out)
 
 
-def random_colouring(rng, f=CENTRES):
-    """A realistic deviation from a balanced voice, in dB per band; None-like zeros for a balanced one."""
+def random_colouring(rng, f=CENTRES, resonance_share=0.0):
+    """A realistic deviation from a balanced voice, in dB per band; None-like zeros for a balanced one.
+    resonance_share: the share of colourings given a resonance as well, a narrowish mid-band peak of a small room
+    or a close microphone (with 0 the draws are as they always were)."""
     out = np.zeros_like(f)
     if rng.random() < 0.12:
         return out, "balanced"
@@ -279,8 +281,12 @@ def random_colouring(rng, f=CENTRES):
     if rng.random() < 0.2:
         out += room_db(rng, f)
         kinds.append("room")
+    if resonance_share and rng.random() < resonance_share:
+        out += _np_design(peak, np.exp(rng.uniform(np.log(250), np.log(4500))), rng.uniform(0.7, 4),
+                          rng.uniform(4, 12) * (1 if rng.random() < 0.75 else -1), f)
+        kinds.append("resonance")
     if not kinds:
-        return random_colouring(rng, f)
+        return random_colouring(rng, f, resonance_share)
     out = np.maximum(out, -40.0)
     return out - np.mean(out), "+".join(kinds)
 
@@ -308,7 +314,7 @@ def correction_target(coloured_ltas, reference, dead_zone=1.0, clamp=True):
 class SequenceMaker:
     """Sequences of analysed frames (the frames the speech gate lets through) of one speaker with a colouring."""
 
-    def __init__(self, data, noise_logs, reference, seed, inactive_share=0.1):
+    def __init__(self, data, noise_logs, reference, seed, inactive_share=0.1, resonance_share=0.0):
         self.logs = data["logs"]
         self.activity = data["activity"]
         self.group = data["group"]
@@ -317,6 +323,7 @@ class SequenceMaker:
         self.reference = reference
         self.rng = np.random.default_rng(seed)
         self.inactive_share = inactive_share
+        self.resonance_share = resonance_share
         self.groups = []
         for g in range(len(self.names)):
             rows = np.nonzero(self.group == g)[0]
@@ -328,6 +335,12 @@ class SequenceMaker:
     def draw(self, frames, colouring=None, snr_db=None, level_db=None, strength=1.0):
         """-> features (frames, 128), per-frame speech flags, coloured LTAS (dB), colouring (dB), kind. strength
         scales a random colouring (a curriculum starts with mild ones)."""
+        coloured, _, active, colouring, kind = self.draw_pair(frames, colouring, snr_db, level_db, strength)
+        return coloured[0], active, coloured[1], colouring, kind
+
+    def draw_pair(self, frames, colouring=None, snr_db=None, level_db=None, strength=1.0):
+        """The same speech and noise coloured and as it is -> (features, LTAS dB) of the coloured copy, the same of
+        the uncoloured copy, per-frame speech flags, colouring (dB), kind."""
         rng = self.rng
         rows = self.groups[rng.choice(len(self.groups), p=self.p)]
         start = rng.integers(rows.size)
@@ -346,25 +359,29 @@ class SequenceMaker:
             own = ltas_db(speech[active] if active.any() else speech)
             colouring, kind = -smooth_bands(level_normalised(own) - self.reference), "balanced-voice"
         elif colouring is None:
-            colouring, kind = random_colouring(rng)
+            colouring, kind = random_colouring(rng, resonance_share=self.resonance_share)
             colouring = colouring * strength
         else:
             kind = "given"
         level = rng.uniform(-25, 10) if level_db is None else level_db  # dB on the clip's own level
-        s = speech + (colouring[None, :] + level) * (math.log(10) / 20)
-        power = np.exp(2 * s)
         snr = rng.uniform(20, 45) if snr_db is None else snr_db
         n0 = rng.integers(0, self.noise.shape[0] - frames)
-        npow = np.exp(2 * self.noise[n0:n0 + frames].astype(np.float32))
+        noise = np.exp(2 * self.noise[n0:n0 + frames].astype(np.float32))
+
+        def observed(gain_db):
+            """Features and LTAS of the speech with a gain per band, and the noise at the coloured copy's SNR."""
+            power = np.exp(2 * (speech + gain_db * (math.log(10) / 20)))
+            total = power + noise * noise_scale
+            mags = np.sqrt(total).astype(np.float32)
+            y = np.log(np.maximum(mags, 1e-30))
+            y = np.where(y < feat.EQ_FLOOR, feat.EQ_FLOOR, y)
+            features = ((y - feat.EQ_FLOOR) / -feat.EQ_FLOOR).astype(np.float32)
+            return features, 10 * np.log10(np.mean(total[active] if active.any() else total, axis=0) + 1e-30)
+
+        power = np.exp(2 * (speech + (colouring[None, :] + level) * (math.log(10) / 20)))
         speech_level = np.mean(power[active].sum(axis=1)) if active.any() else np.mean(power.sum(axis=1))
-        npow *= speech_level / max(np.mean(npow.sum(axis=1)), 1e-30) * 10 ** (-snr / 10)
-        total = power + npow
-        mags = np.sqrt(total).astype(np.float32)
-        y = np.log(np.maximum(mags, 1e-30))
-        y = np.where(y < feat.EQ_FLOOR, feat.EQ_FLOOR, y)
-        features = ((y - feat.EQ_FLOOR) / -feat.EQ_FLOOR).astype(np.float32)
-        ltas = 10 * np.log10(np.mean(total[active] if active.any() else total, axis=0) + 1e-30)
-        return features, active, ltas, colouring, kind
+        noise_scale = speech_level / max(np.mean(noise.sum(axis=1)), 1e-30) * 10 ** (-snr / 10)
+        return observed(colouring[None, :] + level), observed(level), active, colouring, kind
 
 
 # ---------------------------------------------------------------- third-octave spectra

@@ -97,14 +97,19 @@ def best_setting(ltas, reference, iterations=150):
 
 
 def make_batch(maker, batch, frames, strength=1.0):
-    xs, ls = [], []
+    """Coloured sequences, their LTAS, best response and setting, and the same speech and noise uncoloured with the
+    colouring that sets the two apart."""
+    xs, ls, x0s, cs = [], [], [], []
     for _ in range(batch):
-        x, _, ltas, _, _ = maker.draw(frames, strength=strength)
+        (x, ltas), (x0, _), _, colouring, _ = maker.draw_pair(frames, strength=strength)
         xs.append(x)
         ls.append(ltas)
+        x0s.append(x0)
+        cs.append(colouring)
     ls = np.stack(ls)
     setting, best = best_setting(ls, maker.reference)
-    return tuple(torch.from_numpy(np.asarray(v, np.float32)) for v in (np.stack(xs), ls, best, setting))
+    return tuple(torch.from_numpy(np.asarray(v, np.float32)) for v in (np.stack(xs), ls, best, setting,
+                                                                        np.stack(x0s), np.stack(cs)))
 
 
 def run(curve, band, x):
@@ -143,6 +148,36 @@ def losses(o, p, ltas, best, reference):
     return curve_loss, band_loss, still
 
 
+def measure_weights():
+    """Weights of the analyser's bands that make a weighted mean over them a mean over log frequency from 125 Hz to
+    6.3 kHz, the range and spacing (third octaves) over which the residual share of a colouring is measured."""
+    f = d.CENTRES
+    edges = np.sqrt(f[:-1] * f[1:])
+    edges = np.concatenate([[f[0] ** 2 / edges[0]], edges, [f[-1] ** 2 / edges[-1]]])
+    lo, hi = np.maximum(edges[:-1], 125 * 2 ** (-1 / 6)), np.minimum(edges[1:], 6300 * 2 ** (1 / 6))
+    w = np.log2(np.maximum(hi / lo, 1.0))
+    return w / w.sum()
+
+
+MEASURE = torch.from_numpy(measure_weights().astype(np.float32))
+
+
+def pair_residual(r, r0, colouring):
+    """Per frame: the spectra of the corrected coloured copy and the corrected uncoloured copy apart (colouring +
+    response to the coloured copy - response to the uncoloured one), level removed, weighted as measured ->
+    squared difference (..., T)."""
+    diff = colouring[:, None, :] + r - r0
+    diff = diff - (diff * MEASURE).sum(-1, keepdim=True)
+    return (diff ** 2 * MEASURE).sum(-1)
+
+
+def pair_loss(p, p0, colouring):
+    """The residual share's numerator, made differentiable through the band responses: an equaliser that hears
+    the same voice coloured and uncoloured should bring both to the same balance."""
+    w = frame_weights(p.shape[1])
+    return torch.mean(w * pair_residual(d.eq_response_db(p), d.eq_response_db(p0), colouring)) / 25
+
+
 FREQUENCY_AND_Q = [1, 2, 4, 5, 7, 8]
 
 
@@ -170,6 +205,35 @@ def validation_set(val, noise, reference, seed, frames=117):
     return items
 
 
+def validation_pairs(val, noise, reference, seed, frames=117):
+    """Fixed pairs of the validation speakers: the same speech coloured (a third with a resonance) and uncoloured."""
+    maker = d.SequenceMaker(val, noise, reference, seed, inactive_share=0.05, resonance_share=0.35)
+    return [maker.draw_pair(frames) for _ in range(64)]
+
+
+def residual_shares(curve, band, pairs):
+    """Residual share of each validation pair after the last frame: the corrected copies apart over the colouring
+    between the inputs (both level removed, weighted as measured)."""
+    x = torch.from_numpy(np.stack([c[0] for c, *_ in pairs] + [u[0] for _, u, *_ in pairs]))
+    colouring = torch.from_numpy(np.stack([it[3] for it in pairs]).astype(np.float32))
+    with torch.no_grad():
+        _, p = run(curve, band, x)
+        r = d.eq_response_db(p[:, -1:].double()).float()
+        n = len(pairs)
+        after = pair_residual(r[:n], r[n:], colouring)[:, 0]
+        before = pair_residual(torch.zeros_like(r[:n]), torch.zeros_like(r[:n]), colouring)[:, 0]
+    return torch.sqrt(after / before).numpy()
+
+
+def score(fig):
+    """Lower is better. The deviation and, where measured, the residual share count most; balance and stillness
+    are goals with a threshold, so they count once they come near it."""
+    main = fig["deviation_ratio"] if "residual_share" not in fig \
+        else 0.5 * (fig["deviation_ratio"] + fig["residual_share"])
+    return round(main + 0.25 * max(0.0, fig["balanced_change_db"] - 0.8)
+                 + 0.25 * max(0.0, fig["gain_move_last5s_db"] - 0.8), 4)
+
+
 def oracle_ratio(items, reference):
     """Deviation ratio of the best three-band settings (no charge on the response) of the coloured items."""
     coloured = [it for it in items if it[4] != "balanced-voice"]
@@ -181,9 +245,10 @@ def oracle_ratio(items, reference):
     return round(float(dev.mean() / din.mean()), 3)
 
 
-def evaluate(curve, band, items, reference):
+def evaluate(curve, band, items, reference, pairs=None):
     curve.eval()
     band.eval()
+    shares = residual_shares(curve, band, pairs) if pairs else None
     x = torch.from_numpy(np.stack([it[0] for it in items]))
     with torch.no_grad():
         o, p = run(curve, band, x)
@@ -211,10 +276,9 @@ def evaluate(curve, band, items, reference):
            "balanced_within_1db": round(float(np.mean(np.array(balanced) < 1.0)), 3),
            "gain_move_last5s_db": round(float(np.mean(moves)), 3),
            "gain_move_within_1db": round(float(np.mean(np.array(moves) < 1.0)), 3)}
-    # The deviation counts most; balance and stillness are goals with a threshold, so they count once they
-    # come near it.
-    fig["score"] = round(fig["deviation_ratio"] + 0.25 * max(0.0, fig["balanced_change_db"] - 0.8)
-                         + 0.25 * max(0.0, fig["gain_move_last5s_db"] - 0.8), 4)
+    if shares is not None:
+        fig["residual_share"] = round(float(np.median(shares)), 3)
+    fig["score"] = score(fig)
     return fig
 
 
@@ -282,6 +346,10 @@ def main():
                         "and with it the curve the editor draws, stays as it is")
     parser.add_argument("--snapshot-every", type=int, default=0, help="also keep the weights every this many "
                         "steps as <work-dir>/snapshot_<step>.pt, for choosing among them through the plug-in")
+    parser.add_argument("--pair-weight", type=float, default=0.0, help="weight of the distance between the "
+                        "corrected spectra of each sequence coloured and uncoloured (pair_loss)")
+    parser.add_argument("--resonance-share", type=float, default=0.0, help="share of the training colourings "
+                        "given a narrowish mid-band resonance as well")
     parser.add_argument("--init", default=None, help="weights (curve, band) to start from when there is no "
                         "checkpoint, e.g. an earlier run's best.pt")
     args = parser.parse_args()
@@ -293,6 +361,7 @@ def main():
     checkpoint_path = os.path.join(args.work_dir, "checkpoint.pt")
     train, val, noise, reference = load_data(args.work_dir, args.corpus_dir)
     items = validation_set(val, noise, reference, args.seed + 1)
+    pairs = validation_pairs(val, noise, reference, args.seed + 2)
     oracle = oracle_ratio(items, reference)
     print("validation oracle ratio (best three-band settings): %.3f" % oracle, flush=True)
 
@@ -302,7 +371,7 @@ def main():
         state = torch.load(args.publish)
         curve.load_state_dict(state["curve"])
         band.load_state_dict(state["band"])
-        fig = dict(evaluate(curve, band, items, reference), oracle_ratio=oracle)
+        fig = dict(evaluate(curve, band, items, reference, pairs), oracle_ratio=oracle)
         plugin = None
         if args.measurement:
             with open(args.measurement) as f:
@@ -316,7 +385,7 @@ def main():
             replaced_curve, replaced_band = mirrors.AutoEQCurveMirror(), mirrors.AutoEQBandMirror()
             mirrors.import_weights(replaced_curve, args.compare)
             mirrors.import_weights(replaced_band, args.compare)
-            extra["validation_of_replaced_weights"] = evaluate(replaced_curve, replaced_band, items, reference)
+            extra["validation_of_replaced_weights"] = evaluate(replaced_curve, replaced_band, items, reference, pairs)
         if args.replaced_measurement:
             with open(args.replaced_measurement) as f:
                 extra["plugin_measurement_of_replaced_weights"] = dict(
@@ -353,8 +422,7 @@ def main():
         step, best, history = state["step"], state["best"], state["history"]
         print("resumed at step %d" % step, flush=True)
         if best is not None and "deviation_ratio" in best:  # the score's form may have changed since
-            best["score"] = best["deviation_ratio"] + 0.25 * max(0.0, best["balanced_change_db"] - 0.8) \
-                + 0.25 * max(0.0, best["gain_move_last5s_db"] - 0.8)
+            best["score"] = score(best)
     if step == 0 and args.init:
         state = torch.load(args.init)
         curve.load_state_dict(state["curve"])
@@ -364,7 +432,7 @@ def main():
         mirrors.import_weights(curve, args.warm_start)
         mirrors.import_weights(band, args.warm_start)
         print("warm start from %s" % args.warm_start, flush=True)
-    maker = d.SequenceMaker(train, noise, reference, args.seed * 7 + step)
+    maker = d.SequenceMaker(train, noise, reference, args.seed * 7 + step, resonance_share=args.resonance_share)
     reference_t = torch.from_numpy(reference.astype(np.float32))
 
     start = time.time()
@@ -377,12 +445,18 @@ def main():
         if args.curriculum_steps:
             progress = (step - first_step) / args.curriculum_steps
             strength = min(1.0, args.curriculum_start + (1 - args.curriculum_start) * progress)
-        x, ltas, target, setting = make_batch(maker, args.batch, frames, strength)
+        x, ltas, target, setting, x0, colouring = make_batch(maker, args.batch, frames, strength)
         for g, rate in zip(optimiser.param_groups, base_rates):
             g["lr"] = rate * min(1.0, (step + 1) / 200)
-        o, p = run(curve, band, x)
+        if args.pair_weight:
+            o, p = run(curve, band, torch.cat([x, x0]))
+            o, p, p0 = o[:args.batch], p[:args.batch], p[args.batch:]
+        else:
+            o, p = run(curve, band, x)
         lc, lb, ls = losses(o, p, ltas, target, reference_t)
         loss = lc + lb + args.still_weight * ls
+        if args.pair_weight:
+            loss = loss + args.pair_weight * pair_loss(p, p0, colouring)
         if args.setting_weight:
             loss = loss + args.setting_weight * setting_loss(p, setting)
         optimiser.zero_grad()
@@ -396,7 +470,7 @@ def main():
             print("step %d  curve %.4f  band %.4f  still %.5f  spread %.4f  (%.0f s)"
                   % ((step,) + tuple(running) + (spread, time.time() - start)), flush=True)
         if step % args.validate_every == 0:
-            fig = evaluate(curve, band, items, reference)
+            fig = evaluate(curve, band, items, reference, pairs)
             history.append({"step": step, **fig})
             improved = best is None or fig["score"] < best["score"]
             print("validation step %d %s%s" % (step, json.dumps(fig), "  * best" if improved else ""), flush=True)
