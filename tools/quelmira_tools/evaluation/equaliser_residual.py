@@ -4,7 +4,7 @@
     PYTHONPATH=tools /usr/bin/python3 -m quelmira_tools.evaluation.equaliser_residual --bundle NAME=PATH [...] \
         [--split eval|validation] [--out-dir DIR] [--jobs 4]
 
-Each speaker's clean speech (45 s, clips one after another) is rendered through the plug-in (automatic
+Clips of clean speech (45 s of one speaker, its recordings one after another) are rendered through the plug-in (automatic
 equaliser alone, every other stage off, latency compensated by the console host) as it is and coloured by each
 filter of a fixed colouring set (seeded): low and high shelves of +-6 to 12 dB, peaks of +-6 to 10 dB with Q 0.7 to
 2 between 200 Hz and 5 kHz, telephone band limits, tilts and a few combinations.
@@ -16,7 +16,8 @@ copies alike, 1 when it removed nothing. Moved: D(EQ(x), x), the change made to 
 
 Evaluation-only speakers (--split eval) give the reported figures; the validation speakers (--split validation)
 are for choosing between candidate weights. Writes <out-dir>/equaliser_residual.md (medians per kind of
-colouring and per speaker, for every bundle) and equaliser_residual.png.
+colouring and per clip, for every bundle), the data as .json, and equaliser_residual.png (--name changes the
+file names).
 """
 
 import argparse
@@ -140,8 +141,10 @@ def colour(x, db_of_frequency):
 
 # ---------------------------------------------------------------- speech and spectra
 
-def speakers(corpus_dir, split, count, seed):
-    """{name: files} of up to `count` speakers of the split with enough speech for a clip, drawn by seed."""
+def speaker_clips(corpus_dir, split, count, seed):
+    """(speaker, files) for `count` clips of the split's speakers with enough speech for a clip, drawn by seed:
+    the speakers taken in turn, each clip of a speaker from files its earlier clips did not use, while there
+    are enough."""
     with open(os.path.join(corpus_dir, "manifest.json")) as f:
         files = [e for e in json.load(f)["files"] if e["split"] == split and e["role"] in ("speech", "eval-speech")
                  and e["seconds"] >= 0.3]
@@ -150,7 +153,19 @@ def speakers(corpus_dir, split, count, seed):
         groups.setdefault(e["group"], []).append(e)
     names = sorted(g for g, v in groups.items() if sum(e["seconds"] for e in v) > SECONDS * 0.6)
     rng = np.random.default_rng(seed)
-    return {names[i]: groups[names[i]] for i in sorted(rng.permutation(len(names))[:count])}
+    names = [names[i] for i in rng.permutation(len(names))]
+    pools = {name: [groups[name][i] for i in rng.permutation(len(groups[name]))] for name in names}
+    clips = []
+    for k in range(count):
+        name = names[k % len(names)]
+        pool, taken, seconds = pools[name], [], 0.0
+        while pool and seconds < SECONDS:
+            taken.append(pool.pop())
+            seconds += taken[-1]["seconds"]
+        if seconds < SECONDS * 0.6:  # this speaker's unused files are too few: start again from all of them
+            taken = groups[name]
+        clips.append((name, taken))
+    return clips
 
 
 def speech_clip(files, rng, level_db=-26.0):
@@ -201,12 +216,13 @@ def render(host, bundle, x, work, name):
 
 
 def signals(corpus_dir, split, count, seed):
-    """(speaker, colouring index or -1 for the uncoloured voice, samples); each coloured copy is scaled to stay
+    """(clip, colouring index or -1 for the uncoloured voice, samples); each coloured copy is scaled to stay
     below full scale."""
     rng = np.random.default_rng(seed)
     colourings = colouring_set()
     out = []
-    for name, files in speakers(corpus_dir, split, count, seed).items():
+    for c, (speaker, files) in enumerate(speaker_clips(corpus_dir, split, count, seed)):
+        name = "%s #%d" % (speaker, c + 1)
         clean = speech_clip(files, rng)
         out.append((name, -1, clean))
         for k, (_, _, db) in enumerate(colourings):
@@ -216,7 +232,7 @@ def signals(corpus_dir, split, count, seed):
 
 
 def measure(host, bundle, items, jobs):
-    """Residual share of every (speaker, colouring) and moved of every speaker."""
+    """Residual share of every (clip, colouring) and moved of every clip."""
     with tempfile.TemporaryDirectory() as work:
         with ThreadPoolExecutor(jobs) as pool:
             outputs = list(pool.map(lambda i: render(host, bundle, items[i][2], work, "signal_%d" % i),
@@ -228,7 +244,7 @@ def measure(host, bundle, items, jobs):
         if k < 0:
             continue
         clean_in, clean_out = spectra[(name, -1)]
-        shares.append({"speaker": name, "colouring": k, "input_distance_db": distance(x_db, clean_in),
+        shares.append({"clip": name, "colouring": k, "input_distance_db": distance(x_db, clean_in),
                        "residual_share": distance(y_db, clean_out) / distance(x_db, clean_in)})
     return {"moved": moved, "shares": shares}
 
@@ -247,7 +263,7 @@ def summary(result, colourings):
 def write_report(out_dir, results, colourings, args):
     labels = list(results)
     lines = ["# Automatic equaliser: residual share of colourings", "",
-             "Speakers: %s split, %d clips of %d s (seed %d); %d colourings (seeded). Automatic equaliser alone "
+             "Speech: %s split, %d clips of %d s (seed %d); %d colourings (seeded). Automatic equaliser alone "
              "through the plug-in. Residual share: D(EQ(c(x)), EQ(x)) / D(c(x), x), D the RMS over third-octave "
              "bands 125 Hz - 6.3 kHz of the dB difference of the long-term spectra (last half of each clip), mean "
              "over the bands removed; 0: the colouring is taken out, 1: nothing is. Moved: D(EQ(x), x)."
@@ -258,9 +274,9 @@ def write_report(out_dir, results, colourings, args):
     rows += [(kind, kind) for kind in sorted({c[1] for c in colourings})]
     for title, key in rows:
         lines.append("| %s | " % title + " | ".join("%.3f" % sums[l][key] for l in labels) + " |")
-    lines.append("| moved, mean over speakers (dB) | " + " | ".join("%.2f" % sums[l]["moved_mean_db"]
+    lines.append("| moved, mean over clips (dB) | " + " | ".join("%.2f" % sums[l]["moved_mean_db"]
                                                                     for l in labels) + " |")
-    lines += ["", "## Per colouring (median over speakers)", "",
+    lines += ["", "## Per colouring (median over clips)", "",
               "| colouring | kind | D(c(x), x) dB | " + " | ".join(labels) + " |", "|---|---|---|" + "---|" * len(labels)]
     for k, (name, kind, _) in enumerate(colourings):
         first = results[labels[0]]["shares"]
@@ -268,11 +284,11 @@ def write_report(out_dir, results, colourings, args):
         lines.append("| %s | %s | %.2f | " % (name, kind, d_in) + " | ".join(
             "%.3f" % np.median([r["residual_share"] for r in results[l]["shares"] if r["colouring"] == k])
             for l in labels) + " |")
-    lines += ["", "## Per speaker", "", "| speaker | " + " | ".join("%s: median share / moved dB" % l for l in labels)
+    lines += ["", "## Per clip", "", "| clip | " + " | ".join("%s: median share / moved dB" % l for l in labels)
               + " |", "|---|" + "---|" * len(labels)]
     for name in results[labels[0]]["moved"]:
         lines.append("| %s | " % name + " | ".join(
-            "%.3f / %.2f" % (np.median([r["residual_share"] for r in results[l]["shares"] if r["speaker"] == name]),
+            "%.3f / %.2f" % (np.median([r["residual_share"] for r in results[l]["shares"] if r["clip"] == name]),
                              results[l]["moved"][name]) for l in labels) + " |")
     lines.append("")
     stem = os.path.join(out_dir, args.name)
@@ -286,7 +302,7 @@ def write_report(out_dir, results, colourings, args):
 
 
 def plot(path, results, colourings, labels):
-    """Residual share per colouring (median over speakers, one marker per set of weights)."""
+    """Residual share per colouring (median over clips, one marker per set of weights)."""
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
@@ -301,7 +317,7 @@ def plot(path, results, colourings, labels):
     ax.invert_yaxis()
     ax.axvline(0.35, color="grey", lw=0.8, ls="--")
     ax.set_xlim(0, max(1.0, ax.get_xlim()[1]))
-    ax.set_xlabel("residual share: D(EQ(c(x)), EQ(x)) / D(c(x), x), median over speakers (0 = colouring removed)")
+    ax.set_xlabel("residual share: D(EQ(c(x)), EQ(x)) / D(c(x), x), median over clips (0 = colouring removed)")
     ax.grid(True, axis="x", alpha=0.3)
     ax.legend(fontsize=8, loc="lower right")
     fig.tight_layout()
@@ -315,7 +331,7 @@ def main():
     parser.add_argument("--host", default=None, help="quelmira-host (default: the one built beside the first "
                         "bundle's build tree, else build/tools/host/quelmira-host)")
     parser.add_argument("--split", default="eval", choices=("eval", "validation"))
-    parser.add_argument("--speakers", type=int, default=8)
+    parser.add_argument("--clips", type=int, default=8, help="clips of %d s, the split's speakers in turn" % SECONDS)
     parser.add_argument("--seed", type=int, default=3601)
     parser.add_argument("--corpus-dir", default=os.path.expanduser("~/.cache/quelmira2-corpus"))
     parser.add_argument("--out-dir", default=os.path.join(HERE, "results"))
@@ -326,7 +342,7 @@ def main():
     from quelmira_tools import REPO
     host = args.host or os.path.join(REPO, "build", "tools", "host", "quelmira-host")
     bundles = dict(b.split("=", 1) for b in args.bundle)
-    items = signals(args.corpus_dir, args.split, args.speakers, args.seed)
+    items = signals(args.corpus_dir, args.split, args.clips, args.seed)
     colourings = colouring_set()
     results = {}
     for label, bundle in bundles.items():
