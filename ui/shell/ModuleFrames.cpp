@@ -1,24 +1,11 @@
 #include "ui/shell/ModuleFrames.h"
 
-#include "BinaryData.h"
-
-// Each frame shows its module's panel once that panel is part of the build.
-#if __has_include("ui/noise_reduction/NoiseReductionEditor.h")
-#include "ui/noise_reduction/NoiseReductionEditor.h"
-#define QUELMIRA_NOISE_REDUCTION_PANEL 1
-#endif
-#if __has_include("ui/compressor/CompressorEditor.h")
 #include "ui/compressor/CompressorEditor.h"
-#define QUELMIRA_COMPRESSOR_PANEL 1
-#endif
-#if __has_include("ui/equaliser/AutoEQEditor.h")
 #include "ui/equaliser/AutoEQEditor.h"
-#define QUELMIRA_EQUALISER_PANEL 1
-#endif
-#if __has_include("ui/loudness_boost/LimiterEditor.h")
 #include "ui/loudness_boost/LimiterEditor.h"
-#define QUELMIRA_LOUDNESS_BOOST_PANEL 1
-#endif
+#include "ui/noise_reduction/NoiseReductionEditor.h"
+
+#include "BinaryData.h"
 
 // Every frame is filled in the same order: content, switch binding, title,
 // icon (from the process-wide image cache, keyed by the data's address, so a
@@ -26,10 +13,8 @@
 
 NoiseReductionEditorModule::NoiseReductionEditorModule (NoiseReductionState& state)
 {
-#if QUELMIRA_NOISE_REDUCTION_PANEL
     content = std::make_unique<NoiseReductionEditor> (&state);
     addAndMakeVisible (*content, -1);
-#endif
     attachEnableSwitch ("noise_reduction_enabled", *state.parameters);
     titleLabel.setText ("Noise Reduction", juce::dontSendNotification);
     setIcon (juce::ImageCache::getFromMemory (BinaryData::noise_logo_png, BinaryData::noise_logo_pngSize));
@@ -38,10 +23,8 @@ NoiseReductionEditorModule::NoiseReductionEditorModule (NoiseReductionState& sta
 
 CompressorEditorModule::CompressorEditorModule (CompressorState& state)
 {
-#if QUELMIRA_COMPRESSOR_PANEL
     content = std::make_unique<CompressorEditor> (&state);
     addAndMakeVisible (*content, -1);
-#endif
     attachEnableSwitch ("compression_enabled", *state.parameters);
     titleLabel.setText ("Dynamics Control", juce::dontSendNotification);
     setIcon (juce::ImageCache::getFromMemory (BinaryData::comp_logo_png, BinaryData::comp_logo_pngSize));
@@ -50,10 +33,8 @@ CompressorEditorModule::CompressorEditorModule (CompressorState& state)
 
 AutoEQEditorModule::AutoEQEditorModule (AutoEQState& state)
 {
-#if QUELMIRA_EQUALISER_PANEL
     content = std::make_unique<AutoEQEditor> (state);
     addAndMakeVisible (*content, -1);
-#endif
     attachEnableSwitch ("eq_enabled", *state.parameters);
     titleLabel.setText ("Spectral Correction", juce::dontSendNotification);
     setIcon (juce::ImageCache::getFromMemory (BinaryData::eq_logo_png, BinaryData::eq_logo_pngSize));
@@ -62,10 +43,8 @@ AutoEQEditorModule::AutoEQEditorModule (AutoEQState& state)
 
 LimiterEditorModule::LimiterEditorModule (LimiterState& state)
 {
-#if QUELMIRA_LOUDNESS_BOOST_PANEL
     content = std::make_unique<LimiterEditor> (&state);
     addAndMakeVisible (*content, -1);
-#endif
     attachEnableSwitch ("limiter_enabled", *state.parameters);
     titleLabel.setText ("Loudness Boost", juce::dontSendNotification);
     setIcon (juce::ImageCache::getFromMemory (BinaryData::level_logo_png, BinaryData::level_logo_pngSize));

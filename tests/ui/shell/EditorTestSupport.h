@@ -9,7 +9,7 @@
 namespace shelltest
 {
 /** The frame's content editor (the child that is neither its switch nor its
-    title), or null while the module's panel is not part of the build. */
+    title), or null when it has none: a failure for any of the editor's frames. */
 inline juce::Component* contentOf (ModuleEditor& frame)
 {
     for (auto* child : frame.getChildren())

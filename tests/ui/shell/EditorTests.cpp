@@ -24,7 +24,9 @@ struct EditorTest : EditorFixture
             EXPECT_EQ (frame->bypassed, bypassed);
             const auto colour = titleOf (*frame)->findColour (juce::Label::textColourId).getARGB();
             EXPECT_TRUE (colour == titleNormal || colour == titleDimmed);
-            if (auto* content = contentOf (*frame))
+            auto* content = contentOf (*frame);
+            EXPECT_NE (content, nullptr) << titleOf (*frame)->getText() << " has no panel";
+            if (content != nullptr)
             {
                 EXPECT_EQ (content->isEnabled(), colour == titleNormal);
             }
