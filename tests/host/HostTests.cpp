@@ -4,6 +4,7 @@
 #include "tests/host/HostFixture.h"
 
 #include <array>
+#include <vector>
 
 namespace
 {
@@ -80,6 +81,24 @@ TEST_F (HostTest, IdentifiesItselfAndListsTheParametersInLayoutOrder)
         EXPECT_EQ (parameter.getText (parameter.getDefaultValue(), 64), expected.defaultText);
         EXPECT_EQ (parameter.getText (parameter.getValue(), 64), expected.defaultText);
         EXPECT_EQ (parameter.isAutomatable(), expected.automatable);
+    }
+}
+
+TEST_F (HostTest, LoadsFromTheBundleFolderAndOnWindowsFromItsModuleFile)
+{
+    ASSERT_TRUE (bundle().isDirectory()) << bundle().getFullPathName();
+    std::vector<juce::File> paths { bundle() };
+#if JUCE_WINDOWS
+    // What JUCE's own Windows host opens: the DLL inside the bundle.
+    paths.push_back (juce::File (QUELMIRA_VST3_MODULE));
+#endif
+    for (const auto& path : paths)
+    {
+        SCOPED_TRACE (path.getFullPathName());
+        juce::String error;
+        auto plugin = PluginHost::load (path, sampleRate, 512, error);
+        ASSERT_NE (plugin, nullptr) << error;
+        EXPECT_EQ (plugin->getName(), "Quelmira2");
     }
 }
 

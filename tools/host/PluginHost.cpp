@@ -2,19 +2,37 @@
 
 namespace PluginHost
 {
+namespace
+{
+    /** The file JUCE's VST3 hosting opens for a bundle: on Linux the bundle folder
+        itself; on Windows JUCE opens the path as the DLL, so a bundle folder
+        becomes its 64-bit module, Contents/x86_64-win/<name>.vst3. */
+    juce::File pluginFile (const juce::File& bundle)
+    {
+#if JUCE_WINDOWS
+        if (bundle.isDirectory())
+            return bundle.getChildFile ("Contents")
+                .getChildFile ("x86_64-win")
+                .getChildFile (bundle.getFileNameWithoutExtension() + ".vst3");
+#endif
+        return bundle;
+    }
+} // namespace
+
 std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& bundle, double sampleRate, int blockSize,
                                                  juce::String& error)
 {
     juce::AudioPluginFormatManager formats;
     formats.addFormat (new juce::VST3PluginFormat());
 
+    const auto file = pluginFile (bundle);
     juce::OwnedArray<juce::PluginDescription> types;
     for (auto* format : formats.getFormats())
-        format->findAllTypesForFile (types, bundle.getFullPathName());
+        format->findAllTypesForFile (types, file.getFullPathName());
 
     if (types.isEmpty())
     {
-        error = "no plug-in found in " + bundle.getFullPathName();
+        error = "no plug-in found in " + file.getFullPathName();
         return nullptr;
     }
 

@@ -14,7 +14,8 @@ struct Session
     juce::ScopedJuceInitialiser_GUI juce;
 };
 
-/** Loads the first plug-in of a .vst3 bundle; null with a reason on failure. */
+/** Loads the first plug-in of a .vst3 bundle (the bundle folder; on Windows also
+    the module file inside it); null with a reason on failure. */
 std::unique_ptr<juce::AudioPluginInstance> load (const juce::File& bundle, double sampleRate, int blockSize,
                                                  juce::String& error);
 

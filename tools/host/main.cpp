@@ -1,15 +1,21 @@
 // quelmira-host: loads a VST3 bundle and lists its parameters or renders a WAV
 // file through it.
 //
-//   quelmira-host info <bundle.vst3>
+//   quelmira-host info <bundle.vst3> [--rate Hz]
 //   quelmira-host render <bundle.vst3> <in.wav> <out.wav> [--block N] [--set id=value]...
 //                 [--state-in file] [--state-out file] [--keep-latency]
 //   quelmira-host editor <bundle.vst3> [--input in.wav] [--seconds S] [--set id=value]...
 //                 [--host-scale S] [--screenshot out.png]
 //
-// editor opens the plug-in's editor in a window (an X display is needed) while
-// the input (looped) runs through the plug-in; with --screenshot it captures the
-// window after S seconds of audio and closes, otherwise it runs until the process is ended.
+// <bundle.vst3> is the bundle folder (on Windows the module file inside it as well).
+//
+// editor opens the plug-in's editor in a window (on Linux an X display is needed)
+// while the input (looped) runs through the plug-in; with --screenshot (Linux only)
+// it captures the window after S seconds of audio and closes, otherwise it runs
+// until the process is ended.
+//
+// info prepares the plug-in for stereo at the rate (48 kHz unless given), as a
+// host does, and prints its name, its latency there and its parameters.
 //
 // render removes the plug-in's reported latency from the output (so it lines up
 // with the input) unless --keep-latency is given.
@@ -28,18 +34,44 @@ int fail (const juce::String& message)
     return 1;
 }
 
-int info (const juce::File& bundle)
+int info (const juce::StringArray& args)
 {
+    if (args.size() < 2)
+        return fail ("info needs <bundle>");
+    const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
+
+    double sampleRate = 48000.0;
+    for (int i = 2; i < args.size(); ++i)
+    {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--rate" && hasValue)
+            sampleRate = args[++i].getDoubleValue();
+        else
+            return fail ("unknown option " + args[i]);
+    }
+    if (sampleRate <= 0.0)
+        return fail ("--rate needs a sample rate in Hz");
+
+    constexpr int blockSize = 512;
     juce::String error;
-    auto plugin = PluginHost::load (bundle, 48000.0, 512, error);
+    auto plugin = PluginHost::load (bundle, sampleRate, blockSize, error);
     if (plugin == nullptr)
         return fail (error);
+    // Unprepared, the host side knows no latency (0). The plug-in sets it for
+    // the rate in prepareToPlay; JUCE's host reads it back at the end of its own
+    // prepareToPlay, and prepare runs the message loop that delivers the
+    // plug-in's asynchronous latency-change notice.
+    if (! PluginHost::prepare (*plugin, 2, sampleRate, blockSize))
+        return fail ("the plug-in refused the stereo layout");
 
-    std::cout << "name: " << plugin->getName() << "\nlatency: " << plugin->getLatencySamples() << "\n";
+    const int latency = plugin->getLatencySamples();
+    std::cout << "name: " << plugin->getName() << "\nlatency: " << latency << " samples ("
+              << juce::String (1000.0 * latency / sampleRate, 2) << " ms at " << sampleRate << " Hz)\n";
     for (auto* parameter : plugin->getParameters())
         std::cout << parameter->getParameterIndex() << "\t" << PluginHost::getParameterID (*parameter) << "\t"
                   << parameter->getName (64) << "\t" << parameter->getText (parameter->getValue(), 64)
                   << (parameter->isAutomatable() ? "\tautomatable" : "") << "\n";
+    plugin->releaseResources();
     return 0;
 }
 
@@ -153,6 +185,11 @@ int editor (const juce::StringArray& args)
         else
             return fail ("unknown option " + args[i]);
     }
+#if ! JUCE_LINUX
+    // The capture reads the window from the X server (xwd).
+    if (options.screenshot != juce::File())
+        return fail ("screenshots are available on Linux only");
+#endif
 
     int numChannels = 2;
     if (inputFile != juce::File())
@@ -191,14 +228,14 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    if (args.size() == 2 && args[0] == "info")
-        return info (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]));
+    if (! args.isEmpty() && args[0] == "info")
+        return info (args);
     if (! args.isEmpty() && args[0] == "render")
         return render (args);
     if (! args.isEmpty() && args[0] == "editor")
         return editor (args);
 
-    std::cerr << "usage: quelmira-host info <bundle.vst3>\n"
+    std::cerr << "usage: quelmira-host info <bundle.vst3> [--rate Hz]\n"
                  "       quelmira-host render <bundle.vst3> <in.wav> <out.wav> [--block N] [--set id=value]...\n"
                  "                     [--state-in file] [--state-out file] [--keep-latency]\n"
                  "       quelmira-host editor <bundle.vst3> [--input in.wav] [--seconds S] [--set id=value]...\n"
