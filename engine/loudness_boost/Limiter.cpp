@@ -2,7 +2,25 @@
 
 #include "engine/processor/Gates.h"
 
+#include <algorithm>
 #include <cmath>
+
+namespace
+{
+/** Audio thread. The largest magnitude over the channels of each sample of a
+    block of at most Dynamics::maxChunk samples. */
+void measurePeaks (const juce::dsp::AudioBlock<float>& block, float* peaks) noexcept
+{
+    const int numSamples = juce::jmin ((int) block.getNumSamples(), Dynamics::maxChunk);
+    std::fill (peaks, peaks + numSamples, 0.0f);
+    for (size_t c = 0; c < block.getNumChannels(); ++c)
+    {
+        const auto* channel = block.getChannelPointer (c);
+        for (int n = 0; n < numSamples; ++n)
+            peaks[n] = std::max (peaks[n], std::abs (channel[n]));
+    }
+}
+} // namespace
 
 using Param = ParameterLayout::Param;
 
@@ -94,24 +112,26 @@ void Limiter::process (const juce::dsp::ProcessContextReplacing<float>& context)
 
     const auto settings = coefficients.settings (threshold, knee, ratio);
     const float meter = coefficients.meter;
-    float levels[Dynamics::maxChunk], reductions[Dynamics::maxChunk], gains[Dynamics::maxChunk];
+    float levels[Dynamics::maxChunk], peaks[Dynamics::maxChunk];
+    float reductions[Dynamics::maxChunk], gains[Dynamics::maxChunk];
 
     for (int start = 0; start < numSamples; start += Dynamics::maxChunk)
     {
         const int count = juce::jmin (Dynamics::maxChunk, numSamples - start);
         const auto chunk = block.getSubBlock ((size_t) start, (size_t) count);
         Dynamics::measureLevels (chunk, levels); // of the boosted samples
+        measurePeaks (chunk, peaks);
+
+        for (int n = 0; n < count; ++n)
+            reductions[n] = gainComputer.next (levels[n], settings);
+        Dynamics::reductionGains (reductions, count, gains);
+        catchPeaks (levels, peaks, count, settings, reductions, gains);
 
         for (int n = 0; n < count; ++n)
         {
-            const float level = levels[n];
-            inputLevelDb = Dynamics::smooth (inputLevelDb, level, meter);
-            const float gainReductionDb = gainComputer.next (level, settings);
-
+            inputLevelDb = Dynamics::smooth (inputLevelDb, levels[n], meter);
             // The output level is the input level less the reduction, not a second measurement.
-            outputLevelDb = Dynamics::smooth (outputLevelDb, level - gainReductionDb, meter);
-
-            reductions[n] = gainReductionDb;
+            outputLevelDb = Dynamics::smooth (outputLevelDb, levels[n] - reductions[n], meter);
 
             if ((start + n) % Metering::publishInterval == 0)
             {
@@ -120,12 +140,45 @@ void Limiter::process (const juce::dsp::ProcessContextReplacing<float>& context)
             }
         }
 
-        Dynamics::reductionGains (reductions, count, gains);
         for (int c = 0; c < numChannels; ++c)
         {
             auto* channel = chunk.getChannelPointer ((size_t) c);
             for (int n = 0; n < count; ++n)
                 channel[n] *= gains[n];
         }
+    }
+}
+
+void Limiter::catchPeaks (const float* levels, const float* peaks, int count,
+                          const Dynamics::GainComputer::Settings& settings, float* reductions, float* gains) noexcept
+{
+    int n = 0;
+    while (n < count && ! (peaks[n] * gains[n] > ceiling))
+        ++n;
+    if (n == count)
+        return; // nothing passes: the chunk stays exactly as the limiter left it
+
+    // Each step changes every reduction after it, so from here one sample at a time.
+    const int first = n;
+    for (; n < count; ++n)
+    {
+        if (n > first)
+        {
+            reductions[n] = gainComputer.next (levels[n], settings);
+            Dynamics::reductionGains (reductions + n, 1, gains + n);
+        }
+        if (! (peaks[n] * gains[n] > ceiling))
+            continue;
+
+        // The gain that puts the largest channel on the ceiling, rounded so that
+        // the product cannot land one step above it.
+        float gain = ceiling / peaks[n];
+        if (peaks[n] * gain > ceiling)
+            gain = std::nextafter (gain, 0.0f);
+        gains[n] = gain;
+        // The reduction steps there at once (the gain computer stands at the
+        // chunk's end until the first step); the release brings it back.
+        reductions[n] = std::max (reductions[n], 20.0f * std::log10 (peaks[n] / ceiling));
+        gainComputer.setReductionDb (reductions[n]);
     }
 }
