@@ -114,6 +114,7 @@ void Limiter::process (const juce::dsp::ProcessContextReplacing<float>& context)
     const float meter = coefficients.meter;
     float levels[Dynamics::maxChunk], peaks[Dynamics::maxChunk];
     float reductions[Dynamics::maxChunk], gains[Dynamics::maxChunk];
+    static_assert (Dynamics::maxChunk <= Metering::publishInterval, "one publication per chunk at most");
 
     for (int start = 0; start < numSamples; start += Dynamics::maxChunk)
     {
@@ -122,22 +123,45 @@ void Limiter::process (const juce::dsp::ProcessContextReplacing<float>& context)
         Dynamics::measureLevels (chunk, levels); // of the boosted samples
         measurePeaks (chunk, peaks);
 
-        for (int n = 0; n < count; ++n)
-            reductions[n] = gainComputer.next (levels[n], settings);
-        Dynamics::reductionGains (reductions, count, gains);
-        catchPeaks (levels, peaks, count, settings, reductions, gains);
-
+        const float outputLevelAtStart = outputLevelDb;
+        int publishAt = -1;
+        float publishedInput = 0.0f, publishedOutput = 0.0f;
         for (int n = 0; n < count; ++n)
         {
-            inputLevelDb = Dynamics::smooth (inputLevelDb, levels[n], meter);
+            const float level = levels[n];
+            inputLevelDb = Dynamics::smooth (inputLevelDb, level, meter);
+            const float gainReductionDb = gainComputer.next (level, settings);
+
             // The output level is the input level less the reduction, not a second measurement.
-            outputLevelDb = Dynamics::smooth (outputLevelDb, levels[n] - reductions[n], meter);
+            outputLevelDb = Dynamics::smooth (outputLevelDb, level - gainReductionDb, meter);
+
+            reductions[n] = gainReductionDb;
 
             if ((start + n) % Metering::publishInterval == 0)
             {
-                state->inputLevel.exchange (inputLevelDb, std::memory_order_relaxed);
-                state->outputLevel.exchange (outputLevelDb, std::memory_order_relaxed);
+                publishAt = n;
+                publishedInput = inputLevelDb;
+                publishedOutput = outputLevelDb;
             }
+        }
+
+        Dynamics::reductionGains (reductions, count, gains);
+        if (catchPeaks (levels, peaks, count, settings, reductions, gains))
+        {
+            // The safeguard raised reductions: the output level follows them.
+            outputLevelDb = outputLevelAtStart;
+            for (int n = 0; n < count; ++n)
+            {
+                outputLevelDb = Dynamics::smooth (outputLevelDb, levels[n] - reductions[n], meter);
+                if (n == publishAt)
+                    publishedOutput = outputLevelDb;
+            }
+        }
+
+        if (publishAt >= 0)
+        {
+            state->inputLevel.exchange (publishedInput, std::memory_order_relaxed);
+            state->outputLevel.exchange (publishedOutput, std::memory_order_relaxed);
         }
 
         for (int c = 0; c < numChannels; ++c)
@@ -149,24 +173,17 @@ void Limiter::process (const juce::dsp::ProcessContextReplacing<float>& context)
     }
 }
 
-void Limiter::catchPeaks (const float* levels, const float* peaks, int count,
+bool Limiter::catchPeaks (const float* levels, const float* peaks, int count,
                           const Dynamics::GainComputer::Settings& settings, float* reductions, float* gains) noexcept
 {
-    int n = 0;
-    while (n < count && ! (peaks[n] * gains[n] > ceiling))
-        ++n;
-    if (n == count)
-        return; // nothing passes: the chunk stays exactly as the limiter left it
+    bool passes = false;
+    for (int n = 0; n < count; ++n) // no early exit, so that it vectorises
+        passes |= peaks[n] * gains[n] > ceiling;
+    if (! passes)
+        return false; // the chunk stays exactly as the limiter left it
 
-    // Each step changes every reduction after it, so from here one sample at a time.
-    const int first = n;
-    for (; n < count; ++n)
+    for (int n = 0; n < count; ++n)
     {
-        if (n > first)
-        {
-            reductions[n] = gainComputer.next (levels[n], settings);
-            Dynamics::reductionGains (reductions + n, 1, gains + n);
-        }
         if (! (peaks[n] * gains[n] > ceiling))
             continue;
 
@@ -176,9 +193,14 @@ void Limiter::catchPeaks (const float* levels, const float* peaks, int count,
         if (peaks[n] * gain > ceiling)
             gain = std::nextafter (gain, 0.0f);
         gains[n] = gain;
-        // The reduction steps there at once (the gain computer stands at the
-        // chunk's end until the first step); the release brings it back.
+
+        // The reduction steps there at once, and the rest of the chunk carries
+        // on from it: the release brings it back.
         reductions[n] = std::max (reductions[n], 20.0f * std::log10 (peaks[n] / ceiling));
         gainComputer.setReductionDb (reductions[n]);
+        for (int k = n + 1; k < count; ++k)
+            reductions[k] = gainComputer.next (levels[k], settings);
+        Dynamics::reductionGains (reductions + n + 1, count - n - 1, gains + n + 1);
     }
+    return true;
 }

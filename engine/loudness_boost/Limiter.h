@@ -66,10 +66,10 @@ public:
     float getGainReductionDb() const noexcept { return gainComputer.getReductionDb(); }
 
 private:
-    /** Audio thread. The safeguard over one chunk: from the first sample whose
-        peak times its gain passes the ceiling, steps the reduction up and
-        recomputes the reductions and gains after it. */
-    void catchPeaks (const float* levels, const float* peaks, int count,
+    /** Audio thread. The safeguard over one chunk: at each sample whose peak
+        times its gain passes the ceiling, steps the reduction up and carries
+        the reductions and gains after it on from there. True when it stepped. */
+    bool catchPeaks (const float* levels, const float* peaks, int count,
                      const Dynamics::GainComputer::Settings& settings, float* reductions, float* gains) noexcept;
 
     LimiterState* state;

@@ -14,9 +14,9 @@ namespace
 {
 /** Unguarded, the limiter as it was before the safeguard: the boost gain,
     then the mean-level limiter, its meters and their publication, and nothing
-    else. Guarded, the safeguard as its definition reads, one sample at a time
-    and without the meters: where the limited sample's largest channel passes
-    the ceiling, the reduction steps to the one that puts it on the ceiling. */
+    else. Guarded, the safeguard as its definition reads, one sample at a time:
+    where the limited sample's largest channel passes the ceiling, the
+    reduction steps to the one that puts it on the ceiling. */
 class ReferenceLimiter
 {
 public:
@@ -84,12 +84,21 @@ private:
                 sum += std::abs (block.getSample ((int) c, (int) n));
                 peak = std::max (peak, std::abs (block.getSample ((int) c, (int) n)));
             }
-            const float reduction = gainComputer.next (Dynamics::levelDb (sum, (int) block.getNumChannels()), settings);
+            const float level = Dynamics::levelDb (sum, (int) block.getNumChannels());
+            float reduction = gainComputer.next (level, settings);
             float gain = Dynamics::decibelsToGain (-reduction);
             if (peak * gain > Limiter::ceiling)
             {
-                gainComputer.setReductionDb (20.0f * std::log10 (peak / Limiter::ceiling));
+                reduction = 20.0f * std::log10 (peak / Limiter::ceiling);
+                gainComputer.setReductionDb (reduction);
                 gain = Limiter::ceiling / peak;
+            }
+            inputLevelDb = Dynamics::smooth (inputLevelDb, level, coefficients.meter);
+            outputLevelDb = Dynamics::smooth (outputLevelDb, level - reduction, coefficients.meter);
+            if (n % Metering::publishInterval == 0)
+            {
+                publishedInput = inputLevelDb;
+                publishedOutput = outputLevelDb;
             }
             for (size_t c = 0; c < block.getNumChannels(); ++c)
                 block.getChannelPointer (c)[n] *= gain;
@@ -136,13 +145,6 @@ struct Boosted
     {
         for (auto* buffer : { &output, &referenceOutput, &guardedOutput })
             buffer->setSize (numChannels, numSamples);
-    }
-
-    void render (const juce::AudioBuffer<float>& input, int blockSize)
-    {
-        setLength (input.getNumChannels(), input.getNumSamples());
-        for (int start = 0; start < input.getNumSamples(); start += blockSize)
-            process (input, start, juce::jmin (blockSize, input.getNumSamples() - start));
     }
 
     ParameterTreeProcessor host;
@@ -223,7 +225,15 @@ TEST (LoudnessBoostSafeguard, BoostedOnsetsLeaveAtOrBelowTheCeilingAndRecover)
                     return test.leftOnly && c == 1 ? 0.0f : test.transient (t, c);
                 });
                 Boosted boosted (rate, numChannels, 20.0f);
-                boosted.render (input, 441);
+                boosted.setLength (numChannels, input.getNumSamples());
+                float largestLevelDifference = 0.0f;
+                for (int start = 0; start < input.getNumSamples(); start += 441)
+                {
+                    boosted.process (input, start, juce::jmin (441, input.getNumSamples() - start));
+                    largestLevelDifference = std::max (
+                        { largestLevelDifference, std::abs (boosted.state.inputLevel - boosted.guarded.publishedInput),
+                          std::abs (boosted.state.outputLevel - boosted.guarded.publishedOutput) });
+                }
 
                 ASSERT_GT (peakOf (boosted.referenceOutput), 1.0f) << "the limiter alone passes full scale";
                 EXPECT_LE (peakOf (boosted.output), Limiter::ceiling);
@@ -239,6 +249,7 @@ TEST (LoudnessBoostSafeguard, BoostedOnsetsLeaveAtOrBelowTheCeilingAndRecover)
                             std::max (largestDifference, std::abs (boosted.output.getSample (c, i)
                                                                    - boosted.guardedOutput.getSample (c, i)));
                 EXPECT_LT (largestDifference, 1e-5f);
+                EXPECT_LT (largestLevelDifference, 1e-3f) << "the published levels follow the raised reduction";
 
                 // The release has brought the reduction back to the limiter's own by the end.
                 const int last = input.getNumSamples() - 1;
