@@ -71,6 +71,10 @@ public:
 
     float getReductionDb() const noexcept { return reductionDb; }
 
+    /** Sets the smoothed reduction, for a step taken outside the smoothing (an
+        instant attack); later levels carry on from it with the usual smoothing. */
+    void setReductionDb (float newReductionDb) noexcept { reductionDb = newReductionDb; }
+
 private:
     float reductionDb = 0.0f;
 };

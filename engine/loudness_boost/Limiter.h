@@ -13,6 +13,12 @@
     soft-knee limiter (threshold -4 dB, knee 2 dB, ratio 1000:1, attack 0.5 ms,
     release 30 ms) on the per-sample mean absolute level.
 
+    That level and attack let a fast onset, or a peak in one channel, through
+    above full scale, so a sample-peak safeguard follows: where a sample would
+    leave with any channel above `ceiling`, the reduction steps up at once to
+    put it on the ceiling and the release brings it back. No latency is added,
+    and where no sample would pass the ceiling nothing changes.
+
     The boost gain is set from the parameter "loudness_gain" (static mode) or
     by the loudness follower (automatic mode). Parameter listeners may run on
     any thread, so the target gain travels to the audio thread as an atomic
@@ -28,6 +34,10 @@ public:
     static constexpr float releaseMs = 30.0f;
     static constexpr float meterTimeMs = 120.0f;
     static constexpr double rampSeconds = 0.25;
+    /** The safeguard's largest output sample magnitude, 10^(-0.1 / 20) (-0.1 dBFS):
+        a margin over full scale that rounding and dither on export to a fixed-point
+        file stay within, and too small to hear as a loss of level. */
+    static constexpr float ceiling = 0.98855309f;
 
     /** Thread that creates the processor. Registers as listener of "loudness_gain" and "loudness_static". */
     explicit Limiter (LimiterState& state);
@@ -56,6 +66,12 @@ public:
     float getGainReductionDb() const noexcept { return gainComputer.getReductionDb(); }
 
 private:
+    /** Audio thread. The safeguard over one chunk: at each sample whose peak
+        times its gain passes the ceiling, steps the reduction up and carries
+        the reductions and gains after it on from there. True when it stepped. */
+    bool catchPeaks (const float* levels, const float* peaks, int count,
+                     const Dynamics::GainComputer::Settings& settings, float* reductions, float* gains) noexcept;
+
     LimiterState* state;
     ParameterHandle gainParameter;
     StaticMode staticMode;

@@ -204,6 +204,33 @@ TEST_F (HostTest, ProcessesMonoAndStereoInEveryBlockSize)
         }
 }
 
+// Quiet speech boosted by 20 dB: a click after silence leaves at or below the
+// loudness boost's ceiling, -0.1 dBFS, in every channel.
+TEST_F (HostTest, BoostedClickStaysBelowFullScale)
+{
+    for (int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels);
+        auto plugin = loadPlugin (channels, sampleRate, 512);
+        ASSERT_NE (plugin, nullptr);
+        for (const char* off : { "noise_reduction_enabled", "compression_enabled", "eq_enabled" })
+            PluginHost::setParameter (*plugin, off, 0.0f);
+        PluginHost::setParameter (*plugin, "loudness_gain", 20.0f);
+
+        juce::AudioBuffer<float> input (channels, 48000);
+        input.clear();
+        for (int i = 0; i < 16; ++i)
+            input.setSample (0, 24000 + i, 0.2f * std::exp (-0.3f * (float) i) * (i % 2 == 0 ? 1.0f : -0.5f));
+
+        const auto output = PluginHost::render (*plugin, input, 512);
+        float peak = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            peak = std::max (peak, output.getMagnitude (c, 0, output.getNumSamples()));
+        EXPECT_LE (peak, 0.98855309f);
+        EXPECT_GT (peak, 0.9f) << "the click comes through boosted";
+    }
+}
+
 TEST_F (HostTest, NonFiniteAndDenormalInputDoesNotPoisonLaterOutput)
 {
     auto plugin = loadPlugin (2, sampleRate, 512);
