@@ -29,6 +29,7 @@ import time
 
 import numpy as np
 import torch
+import torch.nn.functional as F
 
 from quelmira_tools import REPO
 from quelmira_tools import features as feat
@@ -113,9 +114,15 @@ def make_batch(maker, batch, frames, strength=1.0):
 
 
 def run(curve, band, x):
+    """-> curve (B, T, 128) and band outputs (B, T, 9), each in [0, 1]."""
+    o, band_logits = run_logits(curve, band, x)
+    return o, torch.sigmoid(band_logits)
+
+
+def run_logits(curve, band, x):
+    """-> curve (B, T, 128) in [0, 1] and the band network's logits (B, T, 9)."""
     logits, bottleneck, _ = curve(x, SIDE)
-    p = torch.sigmoid(band(bottleneck))
-    return torch.sigmoid(logits), p
+    return torch.sigmoid(logits), band(bottleneck)
 
 
 def frame_weights(frames):
@@ -181,17 +188,22 @@ def pair_loss(p, p0, colouring):
 FREQUENCY_AND_Q = [1, 2, 4, 5, 7, 8]
 
 
-def setting_loss(p, setting):
-    """Distance of the band outputs (B, T, 9) from the best setting's (B, 9). Learnt only through the response, the
-    band network gives about 0.7 of the best setting's improvement, while a linear read-out of the bottleneck it is
-    fed gives nearly 0.9: the information is there and the outputs are learnt poorly, so they may be supervised
-    directly as well. A band's frequency and Q count in proportion to its cut: at 0 dB they do nothing."""
-    w = frame_weights(p.shape[1])
-    s = setting[:, None, :]
-    gains = torch.mean((15 * (p[..., 0::3] - s[..., 0::3])) ** 2, dim=-1) / 25
+def setting_loss(band_logits, setting):
+    """Distance of the band outputs (B, T, 9), given as logits, from the best setting's (B, 9). Learnt only through
+    the response, the band network gives about 0.7 of the best setting's improvement, while a linear read-out of
+    the bottleneck it is fed gives nearly 0.9: the information is there and the outputs are learnt poorly, so they
+    may be supervised directly as well. The outputs are sigmoids, and several sit at an end of their range (the
+    peak's Q at its broadest, the low shelf's corner at its highest) where a distance of the outputs has next to
+    no gradient; the cross-entropy's gradient in the logit is the plain difference of output and target, however
+    far out the logit lies. Its value at the target (the target's own entropy) is taken off, so a perfect setting
+    scores 0. A band's frequency and Q count in proportion to its cut: at 0 dB they do nothing."""
+    w = frame_weights(band_logits.shape[1])
+    s = setting[:, None, :].expand_as(band_logits)
+    t = torch.clamp(s, 1e-6, 1 - 1e-6)
+    own = -(t * torch.log(t) + (1 - t) * torch.log(1 - t))
+    excess = F.binary_cross_entropy_with_logits(band_logits, s, reduction="none") - own
     cut = (1 - s[..., 0::3]).repeat_interleave(2, dim=-1)
-    shape = 4 * torch.mean(cut * (p[..., FREQUENCY_AND_Q] - s[..., FREQUENCY_AND_Q]) ** 2, dim=-1)
-    return torch.mean(w * (gains + shape))
+    return torch.mean(w * (excess[..., 0::3].mean(-1) + (cut * excess[..., FREQUENCY_AND_Q]).mean(-1)))
 
 
 def validation_set(val, noise, reference, seed, frames=117):
@@ -448,17 +460,16 @@ def main():
         x, ltas, target, setting, x0, colouring = make_batch(maker, args.batch, frames, strength)
         for g, rate in zip(optimiser.param_groups, base_rates):
             g["lr"] = rate * min(1.0, (step + 1) / 200)
+        o, band_logits = run_logits(curve, band, torch.cat([x, x0]) if args.pair_weight else x)
+        p = torch.sigmoid(band_logits)
         if args.pair_weight:
-            o, p = run(curve, band, torch.cat([x, x0]))
-            o, p, p0 = o[:args.batch], p[:args.batch], p[args.batch:]
-        else:
-            o, p = run(curve, band, x)
+            o, band_logits, p, p0 = o[:args.batch], band_logits[:args.batch], p[:args.batch], p[args.batch:]
         lc, lb, ls = losses(o, p, ltas, target, reference_t)
         loss = lc + lb + args.still_weight * ls
         if args.pair_weight:
             loss = loss + args.pair_weight * pair_loss(p, p0, colouring)
         if args.setting_weight:
-            loss = loss + args.setting_weight * setting_loss(p, setting)
+            loss = loss + args.setting_weight * setting_loss(band_logits, setting)
         optimiser.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(params, 1.0)
