@@ -183,6 +183,12 @@ def git_commit():
         return "unknown"
 
 
+def mean_state(states):
+    """Weight averaging of late snapshots (state dicts of one model): summed in double so the mean of many does
+    not lose the float's last bits, then stored as float like every saved state."""
+    return {key: (sum(state[key].double() for state in states) / len(states)).float() for key in states[0]}
+
+
 def round_to_plugin_precision(model, tensors=None):
     """Weight matrices the plug-in streams in half precision are rounded to it (half_precision.py), and the mirror
     takes the rounded values back: what it evaluates afterwards is what the plug-in computes with. Returns the

@@ -329,8 +329,9 @@ def main():
     parser.add_argument("--frames", type=int, default=96)
     parser.add_argument("--lr", type=float, default=6e-4)
     parser.add_argument("--validate-every", type=int, default=150, help="steps")
-    parser.add_argument("--publish", default=None, help="export these weights (curve, band) with their "
-                        "validation figures and stop, e.g. a run's best.pt once measured through the plug-in")
+    parser.add_argument("--publish", nargs="+", default=None, metavar="STATE", help="export these weights "
+                        "(curve, band; the mean of several, e.g. a run's late snapshots) with their validation "
+                        "figures and stop, once measured through the plug-in")
     parser.add_argument("--measurement", default=None, help="with --publish: measure_autoeq.py's json, whose "
                         "summary goes into the manifests")
     parser.add_argument("--compare", metavar="DIR", help="with --publish: also record the validation figures of the "
@@ -380,17 +381,20 @@ def main():
     curve, band = mirrors.AutoEQCurveMirror(), mirrors.AutoEQBandMirror()
     initialise(curve, band)
     if args.publish:
-        state = torch.load(args.publish)
-        curve.load_state_dict(state["curve"])
-        band.load_state_dict(state["band"])
+        states = [torch.load(path) for path in args.publish]
+        curve.load_state_dict(mirrors.mean_state([state["curve"] for state in states]))
+        band.load_state_dict(mirrors.mean_state([state["band"] for state in states]))
+        # Scored as they will ship: the streamed matrices rounded to half precision.
+        for model in (curve, band):
+            mirrors.round_to_plugin_precision(model)
         fig = dict(evaluate(curve, band, items, reference, pairs), oracle_ratio=oracle)
         plugin = None
         if args.measurement:
             with open(args.measurement) as f:
                 plugin = dict(json.load(f)["summary"], script="tools/quelmira_tools/training/measure_autoeq.py",
                               results="tools/quelmira_tools/training/results/autoeq_measurement.json")
-        step = state.get("step")
-        if step is None and os.path.exists(checkpoint_path):  # best.pt of a run that did not record its step
+        step = states[0].get("step") if len(states) == 1 else None  # a mean has no one step: --runs names it
+        if len(states) == 1 and step is None and os.path.exists(checkpoint_path):  # an older best.pt
             step = torch.load(checkpoint_path)["best"]["step"]
         extra = {"runs": args.runs} if args.runs else {}
         if args.compare:
@@ -404,7 +408,7 @@ def main():
                     json.load(f)["summary"],
                     results="tools/quelmira_tools/training/results/autoeq_measurement_previous_weights.json")
         export(curve, band, args, fig, step, plugin, extra)
-        print("published %s: %s" % (args.publish, json.dumps(fig)), flush=True)
+        print("published %s: %s" % (" ".join(args.publish), json.dumps(fig)), flush=True)
         return
     if args.head_only and args.band_only:
         parser.error("--head-only and --band-only exclude each other")

@@ -264,7 +264,7 @@ def export_snapshot(args):
         mirrors.import_weights(model, args.init_weights)
         start_figures = {"step": 0, **objective.evaluate(model, chain, fx, items, envelope)}
     paths = args.export_snapshot
-    model.load_state_dict(mean_state([torch.load(path) for path in paths]))
+    model.load_state_dict(mirrors.mean_state([torch.load(path) for path in paths]))
     # Scored as it will ship, so the manifest's figures and the next export's figures for its start agree.
     mirrors.round_to_plugin_precision(model)
     figures = objective.evaluate(model, chain, fx, items, envelope)
@@ -276,12 +276,6 @@ def export_snapshot(args):
         runs_dir = os.path.dirname(os.path.abspath(args.work_dir))
         step, snapshots = None, [os.path.relpath(path, runs_dir) for path in paths]
     export(model, args, figures, step, start_figures, snapshots)
-
-
-def mean_state(states):
-    """Weight averaging of late snapshots: summed in double so the mean of many does not lose the float's last
-    bits, then stored as float like every saved state."""
-    return {key: (sum(state[key].double() for state in states) / len(states)).float() for key in states[0]}
 
 
 def export(model, args, figures, step, start_figures, snapshots=None):
