@@ -314,7 +314,8 @@ def correction_target(coloured_ltas, reference, dead_zone=1.0, clamp=True):
 class SequenceMaker:
     """Sequences of analysed frames (the frames the speech gate lets through) of one speaker with a colouring."""
 
-    def __init__(self, data, noise_logs, reference, seed, inactive_share=0.1, resonance_share=0.0):
+    def __init__(self, data, noise_logs, reference, seed, inactive_share=0.1, resonance_share=0.0,
+                 balanced_share=0.08):
         self.logs = data["logs"]
         self.activity = data["activity"]
         self.group = data["group"]
@@ -324,6 +325,7 @@ class SequenceMaker:
         self.rng = np.random.default_rng(seed)
         self.inactive_share = inactive_share
         self.resonance_share = resonance_share
+        self.balanced_share = balanced_share  # of the random draws, voices equalised to the reference
         self.groups = []
         for g in range(len(self.names)):
             rows = np.nonzero(self.group == g)[0]
@@ -354,7 +356,7 @@ class SequenceMaker:
         picked = np.array(picked)
         speech = self.logs[picked].astype(np.float32)
         active = self.activity[picked] >= 0.5
-        if isinstance(colouring, str) or (colouring is None and rng.random() < 0.08):
+        if isinstance(colouring, str) or (colouring is None and rng.random() < self.balanced_share):
             # A balanced voice: this stretch of speech equalised to the reference beforehand.
             own = ltas_db(speech[active] if active.any() else speech)
             colouring, kind = -smooth_bands(level_normalised(own) - self.reference), "balanced-voice"

@@ -97,9 +97,12 @@ def best_setting(ltas, reference, iterations=150):
         return p.numpy(), d.eq_response_db(p).numpy()
 
 
-def make_batch(maker, batch, frames, strength=1.0):
-    """Coloured sequences, their LTAS, best response and setting, and the same speech and noise uncoloured with the
-    colouring that sets the two apart."""
+def make_batch(maker, batch, frames, strength=1.0, target="reference"):
+    """Coloured sequences, the deviation to correct (dB per band), the best response to it and its setting, and the
+    same speech and noise uncoloured with the colouring that sets the two apart. The deviation is the coloured
+    long-term spectrum's from the reference voice balance (target "reference"), or the colouring alone (target
+    "colouring": every voice of the corpus taken as it should sound, so the equaliser learns to take out what was
+    done to it and to leave a voice alone)."""
     xs, ls, x0s, cs = [], [], [], []
     for _ in range(batch):
         (x, ltas), (x0, _), _, colouring, _ = maker.draw_pair(frames, strength=strength)
@@ -107,9 +110,9 @@ def make_batch(maker, batch, frames, strength=1.0):
         ls.append(ltas)
         x0s.append(x0)
         cs.append(colouring)
-    ls = np.stack(ls)
-    setting, best = best_setting(ls, maker.reference)
-    return tuple(torch.from_numpy(np.asarray(v, np.float32)) for v in (np.stack(xs), ls, best, setting,
+    deviation = np.stack(ls) - maker.reference if target == "reference" else np.stack(cs)
+    setting, best = best_setting(maker.reference + deviation, maker.reference)
+    return tuple(torch.from_numpy(np.asarray(v, np.float32)) for v in (np.stack(xs), deviation, best, setting,
                                                                         np.stack(x0s), np.stack(cs)))
 
 
@@ -130,9 +133,9 @@ def frame_weights(frames):
     return torch.clamp(torch.arange(1, frames + 1, dtype=torch.float32) / 24.0, 0.1, 1.0)[None, :]
 
 
-def losses(o, p, ltas, best, reference):
-    """o: curve (B, T, 128), p: band outputs (B, T, 9), ltas: coloured long-term spectra dB (B, 128), best: the
-    best three-band response dB (B, 128)."""
+def losses(o, p, deviation, best):
+    """o: curve (B, T, 128), p: band outputs (B, T, 9), deviation: what the equaliser is to correct, dB (B, 128),
+    best: the best three-band response dB (B, 128)."""
     w = frame_weights(o.shape[1])
     curve_db = 15 * o - 15
     c = torch.clamp(best, -15.0, 0.0)
@@ -140,8 +143,8 @@ def losses(o, p, ltas, best, reference):
     r = d.eq_response_db(p)                                  # (B, T, 128)
     resid = (r - best[:, None, :])[..., METRIC]
     resid = resid - resid.mean(dim=2, keepdim=True)
-    # The corrected spectrum's own deviation from the reference, as measured, and the charge on the response.
-    dev = (ltas[:, None, :] + r - reference)[..., METRIC]
+    # The deviation left after the correction, as measured, and the charge on the response.
+    dev = (deviation[:, None, :] + r)[..., METRIC]
     dev = dev - dev.mean(dim=2, keepdim=True)
     rc = r[..., METRIC] - r[..., METRIC].mean(dim=2, keepdim=True)
     direct = torch.mean(torch.abs(dev), dim=2) + PENALTY * torch.mean(torch.abs(rc), dim=2)
@@ -363,6 +366,9 @@ def main():
                         "corrected spectra of each sequence coloured and uncoloured (pair_loss)")
     parser.add_argument("--resonance-share", type=float, default=0.0, help="share of the training colourings "
                         "given a narrowish mid-band resonance as well")
+    parser.add_argument("--target", choices=("reference", "colouring"), default="reference", help="what the "
+                        "bands learn to correct: the deviation from the reference voice balance, or the colouring "
+                        "applied to the corpus's voices alone (make_batch)")
     parser.add_argument("--init", default=None, help="weights (curve, band) to start from when there is no "
                         "checkpoint, e.g. an earlier run's best.pt")
     args = parser.parse_args()
@@ -448,8 +454,8 @@ def main():
         mirrors.import_weights(curve, args.warm_start)
         mirrors.import_weights(band, args.warm_start)
         print("warm start from %s" % args.warm_start, flush=True)
-    maker = d.SequenceMaker(train, noise, reference, args.seed * 7 + step, resonance_share=args.resonance_share)
-    reference_t = torch.from_numpy(reference.astype(np.float32))
+    maker = d.SequenceMaker(train, noise, reference, args.seed * 7 + step, resonance_share=args.resonance_share,
+                            balanced_share=0.08 if args.target == "reference" else 0.0)
 
     start = time.time()
     last_save = start
@@ -461,14 +467,14 @@ def main():
         if args.curriculum_steps:
             progress = (step - first_step) / args.curriculum_steps
             strength = min(1.0, args.curriculum_start + (1 - args.curriculum_start) * progress)
-        x, ltas, target, setting, x0, colouring = make_batch(maker, args.batch, frames, strength)
+        x, deviation, target, setting, x0, colouring = make_batch(maker, args.batch, frames, strength, args.target)
         for g, rate in zip(optimiser.param_groups, base_rates):
             g["lr"] = rate * min(1.0, (step + 1) / 200)
         o, band_logits = run_logits(curve, band, torch.cat([x, x0]) if args.pair_weight else x)
         p = torch.sigmoid(band_logits)
         if args.pair_weight:
             o, band_logits, p, p0 = o[:args.batch], band_logits[:args.batch], p[:args.batch], p[args.batch:]
-        lc, lb, ls = losses(o, p, ltas, target, reference_t)
+        lc, lb, ls = losses(o, p, deviation, target)
         loss = lc + lb + args.still_weight * ls
         if args.pair_weight:
             loss = loss + args.pair_weight * pair_loss(p, p0, colouring)
