@@ -315,7 +315,7 @@ def plot(path, results, colourings, labels):
     ax.set_yticks(y)
     ax.set_yticklabels([c[0] for c in colourings], fontsize=7)
     ax.invert_yaxis()
-    ax.axvline(0.35, color="grey", lw=0.8, ls="--")
+    ax.axvline(0.35, color="grey", lw=0.8, ls="--", label="0.35")
     ax.set_xlim(0, max(1.0, ax.get_xlim()[1]))
     ax.set_xlabel("residual share: D(EQ(c(x)), EQ(x)) / D(c(x), x), median over clips (0 = colouring removed)")
     ax.grid(True, axis="x", alpha=0.3)
