@@ -17,6 +17,9 @@ network learns the same response limited to -15..0 dB, so that its mean attenuat
 into the make-up gain, is what the bands take away. Early frames, which have heard little speech, weigh less; a
 penalty on frame-to-frame changes of the equaliser response keeps the estimate still once it has settled.
 Colourings are applied as gains per band at the band centres, exact for curves smooth across one band.
+With --target colouring the deviation to correct is the colouring alone (every corpus voice taken as it should
+sound) instead of the deviation from the reference. With --pair-weight every sequence also runs uncoloured, and a
+term asks both copies to come out alike (the residual share that equaliser_residual measures through the plug-in).
 
 The run checkpoints to <work-dir>/checkpoint.pt and resumes from it; whenever the validation figures improve,
 both networks are exported with the figures in their manifests.
