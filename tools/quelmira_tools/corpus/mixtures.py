@@ -105,6 +105,24 @@ def level_db(x):
     return 10 * np.log10(np.mean(x.astype(np.float64) ** 2) + 1e-20)
 
 
+def speaker_stretch(files, rng, seconds, level_db=-26.0):
+    """`seconds` of one speaker (manifest entries of its recordings): the recordings in a random order one after
+    another with short pauses, starting again when they run out, at an active level of level_db."""
+    out = np.zeros(int(seconds * RATE), np.float32)
+    pos = 0
+    order = rng.permutation(len(files))
+    i = 0
+    while pos < out.size - RATE // 4:
+        e = files[order[i % len(order)]]
+        i += 1
+        x = np.asarray(np.load(e["path"], mmap_mode="r"), np.float32) / 32768.0
+        take = min(x.size, out.size - pos)
+        out[pos:pos + take] = x[:take]
+        pos += take + int(rng.uniform(0.1, 0.4) * RATE)
+    active = out[np.abs(out) > 1e-4]
+    return out * np.float32(10 ** ((level_db - 10 * np.log10(np.mean(active ** 2) + 1e-20)) / 20))
+
+
 # Noise kinds a mixture draws when none is asked for, with their shares ("real": a corpus recording).
 NOISE_MIX = (("real", 0.3), ("coloured", 0.15), ("hum", 0.1), ("fan", 0.1), ("clicks", 0.08), ("keyboard", 0.1),
              ("babble", 0.1), ("music", 0.07))

@@ -23,13 +23,15 @@ file names).
 import argparse
 import json
 import os
-import subprocess
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import soundfile as sf
 from scipy import signal
+
+from quelmira_tools.corpus.mixtures import speaker_stretch
+from quelmira_tools.evaluation.evaluate import render_plugin
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RATE = 48000
@@ -168,22 +170,6 @@ def speaker_clips(corpus_dir, split, count, seed):
     return clips
 
 
-def speech_clip(files, rng, level_db=-26.0):
-    """SECONDS of one speaker at an active level of level_db: clips one after another with short pauses (the
-    speaker's clips start again from the first when they run out)."""
-    out = np.zeros(SECONDS * RATE, np.float32)
-    order = rng.permutation(len(files))
-    pos, i = 0, 0
-    while pos < out.size - RATE // 4:
-        x = np.asarray(np.load(files[order[i % len(order)]]["path"], mmap_mode="r"), np.float32) / 32768.0
-        i += 1
-        take = min(x.size, out.size - pos)
-        out[pos:pos + take] = x[:take]
-        pos += take + int(rng.uniform(0.1, 0.4) * RATE)
-    active = out[np.abs(out) > 1e-4]
-    return out * np.float32(10 ** ((level_db - 10 * np.log10(np.mean(active ** 2) + 1e-20)) / 20))
-
-
 def third_octave_db(x):
     """Long-term power per third-octave band (dB) over the last half of x."""
     half = x[x.size // 2:].astype(np.float64)
@@ -206,13 +192,7 @@ def distance(a_db, b_db):
 def render(host, bundle, x, work, name):
     src, dst = os.path.join(work, name + "_in.wav"), os.path.join(work, name + "_out.wav")
     sf.write(src, x, RATE, subtype="FLOAT")
-    cmd = [host, "render", bundle, src, dst, "--block", "512"]
-    for s in SETTINGS:
-        cmd += ["--set", s]
-    subprocess.run(cmd, check=True, capture_output=True)
-    y, rate = sf.read(dst, dtype="float32", always_2d=True)
-    assert rate == RATE
-    return y.mean(axis=1)
+    return render_plugin(host, bundle, src, dst, ["--block", "512"] + [a for s in SETTINGS for a in ("--set", s)])
 
 
 def signals(corpus_dir, split, count, seed):
@@ -223,7 +203,7 @@ def signals(corpus_dir, split, count, seed):
     out = []
     for c, (speaker, files) in enumerate(speaker_clips(corpus_dir, split, count, seed)):
         name = "%s #%d" % (speaker, c + 1)
-        clean = speech_clip(files, rng)
+        clean = speaker_stretch(files, rng, SECONDS)
         out.append((name, -1, clean))
         for k, (_, _, db) in enumerate(colourings):
             x = colour(clean, db)

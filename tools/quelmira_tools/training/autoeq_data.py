@@ -337,12 +337,13 @@ class SequenceMaker:
     def draw(self, frames, colouring=None, snr_db=None, level_db=None, strength=1.0):
         """-> features (frames, 128), per-frame speech flags, coloured LTAS (dB), colouring (dB), kind. strength
         scales a random colouring (a curriculum starts with mild ones)."""
-        coloured, _, active, colouring, kind = self.draw_pair(frames, colouring, snr_db, level_db, strength)
+        coloured, _, active, colouring, kind = self.draw_pair(frames, colouring, snr_db, level_db, strength,
+                                                              uncoloured=False)
         return coloured[0], active, coloured[1], colouring, kind
 
-    def draw_pair(self, frames, colouring=None, snr_db=None, level_db=None, strength=1.0):
+    def draw_pair(self, frames, colouring=None, snr_db=None, level_db=None, strength=1.0, uncoloured=True):
         """The same speech and noise coloured and as it is -> (features, LTAS dB) of the coloured copy, the same of
-        the uncoloured copy, per-frame speech flags, colouring (dB), kind."""
+        the uncoloured copy (None unless asked for), per-frame speech flags, colouring (dB), kind."""
         rng = self.rng
         rows = self.groups[rng.choice(len(self.groups), p=self.p)]
         start = rng.integers(rows.size)
@@ -383,7 +384,7 @@ class SequenceMaker:
         power = np.exp(2 * (speech + (colouring[None, :] + level) * (math.log(10) / 20)))
         speech_level = np.mean(power[active].sum(axis=1)) if active.any() else np.mean(power.sum(axis=1))
         noise_scale = speech_level / max(np.mean(noise.sum(axis=1)), 1e-30) * 10 ** (-snr / 10)
-        return observed(colouring[None, :] + level), observed(level), active, colouring, kind
+        return observed(colouring[None, :] + level), observed(level) if uncoloured else None, active, colouring, kind
 
 
 # ---------------------------------------------------------------- third-octave spectra

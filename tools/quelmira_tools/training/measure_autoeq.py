@@ -47,6 +47,7 @@ import torch
 from scipy import signal
 
 from quelmira_tools import REPO
+from quelmira_tools.corpus.mixtures import speaker_stretch
 from quelmira_tools.training import autoeq_data as d
 
 RATE = 48000
@@ -74,23 +75,6 @@ def colouring_filter(db):
     f = np.concatenate([[0.0], d.CENTRES, [RATE / 2]])
     g = 10 ** (np.concatenate([[db[0]], db, [db[-1]]]) / 20)
     return signal.firwin2(4097, f, g, fs=RATE)
-
-
-def speaker_signal(corpus_files, rng, level_db=-26.0):
-    """15 s of one speaker: clips one after another with short pauses."""
-    out = np.zeros(SECONDS * RATE, np.float32)
-    pos = 0
-    order = rng.permutation(len(corpus_files))
-    i = 0
-    while pos < out.size - RATE // 4:
-        e = corpus_files[order[i % len(order)]]
-        i += 1
-        x = np.asarray(np.load(e["path"], mmap_mode="r"), np.float32) / 32768.0
-        take = min(x.size, out.size - pos)
-        out[pos:pos + take] = x[:take]
-        pos += take + int(rng.uniform(0.1, 0.4) * RATE)
-    active = out[np.abs(out) > 1e-4]
-    return out * np.float32(10 ** ((level_db - 10 * np.log10(np.mean(active ** 2) + 1e-20)) / 20))
 
 
 def band_power(x, start, stop):
@@ -223,7 +207,7 @@ def measurement_signals(corpus_dir, reference, seed, speakers=8, colourings=3):
     chosen = [names[i] for i in rng.permutation(len(names))[:speakers]]
     signals = []
     for si, name in enumerate(chosen):
-        clean = speaker_signal(groups[name], rng)
+        clean = speaker_stretch(groups[name], rng, SECONDS)
         own = d.level_normalised(ltas(clean, 0, SECONDS))
         cases = [("balanced-voice", -d.smooth_bands(own - reference))]
         for _ in range(colourings):
