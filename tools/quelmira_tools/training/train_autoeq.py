@@ -300,14 +300,30 @@ def evaluate(curve, band, items, reference, pairs=None):
     return fig
 
 
+def training_data(args):
+    """How the sequences and their targets were made, for the manifests."""
+    toward = "toward the reference voice balance" if args.target == "reference" \
+        else "taking out the colouring (each corpus voice taken as it should sound)"
+    text = ("speech of the training corpus (tools/quelmira_tools/corpus/build.py), one speaker per sequence, "
+            "coloured by random shelves, peaks, proximity bass, telephone-like band limits, tilts and synthetic "
+            "rooms%s, with mild noise; target: the best three-band setting %s by direct optimisation, charged "
+            "%.1f dB per dB of response (tools/quelmira_tools/training/autoeq_data.py fit_bands), and the corrected "
+            "spectrum's deviation itself" % (
+                ", %g of them with a mid-band resonance" % args.resonance_share if args.resonance_share else "",
+                toward, PENALTY))
+    if args.pair_weight:
+        text += ("; every sequence also uncoloured, with a term (weight %g) on the distance between the two "
+                 "corrected spectra" % args.pair_weight)
+    if args.uncoloured_weight:
+        text += " and the uncoloured copy's own terms toward no correction (weight %g)" % args.uncoloured_weight
+    if args.setting_weight:
+        text += "; the band outputs also supervised by the best setting (weight %g)" % args.setting_weight
+    return text
+
+
 def export(curve, band, args, figures, step, plugin=None, extra=None):
     provenance = {"seed": args.seed,
-                  "data": "speech of the training corpus (tools/quelmira_tools/corpus/build.py), one speaker per "
-                          "sequence, coloured by random shelves, peaks, proximity bass, telephone-like band "
-                          "limits, tilts and synthetic rooms, with mild noise; target: the best three-band "
-                          "setting toward the reference voice balance by direct optimisation, charged %.1f dB per "
-                          "dB of response (tools/quelmira_tools/training/autoeq_data.py fit_bands), and the corrected spectrum's "
-                          "deviation itself" % PENALTY,
+                  "data": training_data(args),
                   "sequences": "%d analysed frames (%g of the batches %d)%s" % (
                       args.frames, args.long_share, args.frames * 3 // 2,
                       "; colourings grown from %g of their strength to full over %d steps"
@@ -372,6 +388,9 @@ def main():
     parser.add_argument("--target", choices=("reference", "colouring"), default="reference", help="what the "
                         "bands learn to correct: the deviation from the reference voice balance, or the colouring "
                         "applied to the corpus's voices alone (make_batch)")
+    parser.add_argument("--uncoloured-weight", type=float, default=0.0, help="with --target colouring and "
+                        "--pair-weight: weight of the uncoloured copy's own terms, whose correction is none (a voice "
+                        "nobody coloured is to be left alone; the pair term alone lets both copies drift together)")
     parser.add_argument("--init", default=None, help="weights (curve, band) to start from when there is no "
                         "checkpoint, e.g. an earlier run's best.pt")
     args = parser.parse_args()
@@ -419,6 +438,8 @@ def main():
         export(curve, band, args, fig, step, plugin, extra)
         print("published %s: %s" % (" ".join(args.publish), json.dumps(fig)), flush=True)
         return
+    if args.uncoloured_weight and (args.target != "colouring" or not args.pair_weight):
+        parser.error("--uncoloured-weight needs --target colouring and --pair-weight")
     if args.head_only and args.band_only:
         parser.error("--head-only and --band-only exclude each other")
     if args.head_only:
@@ -476,9 +497,14 @@ def main():
         o, band_logits = run_logits(curve, band, torch.cat([x, x0]) if args.pair_weight else x)
         p = torch.sigmoid(band_logits)
         if args.pair_weight:
-            o, band_logits, p, p0 = o[:args.batch], band_logits[:args.batch], p[:args.batch], p[args.batch:]
+            o, o0 = o[:args.batch], o[args.batch:]
+            band_logits, p, p0 = band_logits[:args.batch], p[:args.batch], p[args.batch:]
         lc, lb, ls = losses(o, p, deviation, target)
         loss = lc + lb + args.still_weight * ls
+        if args.uncoloured_weight:
+            none = torch.zeros_like(deviation)
+            lc0, lb0, ls0 = losses(o0, p0, none, none)
+            loss = loss + args.uncoloured_weight * (lc0 + lb0 + args.still_weight * ls0)
         if args.pair_weight:
             loss = loss + args.pair_weight * pair_loss(p, p0, colouring)
         if args.setting_weight:
