@@ -30,6 +30,7 @@ import numpy as np
 import soundfile as sf
 from scipy import signal
 
+from quelmira_tools import REPO
 from quelmira_tools.corpus.mixtures import speaker_stretch
 from quelmira_tools.evaluation.evaluate import render_plugin
 
@@ -229,6 +230,12 @@ def measure(host, bundle, items, jobs):
     return {"moved": moved, "shares": shares}
 
 
+def colouring_medians(result, count):
+    """Residual share of each colouring, median over the clips."""
+    return [float(np.median([r["residual_share"] for r in result["shares"] if r["colouring"] == k]))
+            for k in range(count)]
+
+
 def summary(result, colourings):
     kinds = sorted({c[1] for c in colourings})
     shares = result["shares"]
@@ -258,12 +265,12 @@ def write_report(out_dir, results, colourings, args):
                                                                     for l in labels) + " |")
     lines += ["", "## Per colouring (median over clips)", "",
               "| colouring | kind | D(c(x), x) dB | " + " | ".join(labels) + " |", "|---|---|---|" + "---|" * len(labels)]
+    medians = {label: colouring_medians(results[label], len(colourings)) for label in labels}
     for k, (name, kind, _) in enumerate(colourings):
         first = results[labels[0]]["shares"]
         d_in = np.median([r["input_distance_db"] for r in first if r["colouring"] == k])
         lines.append("| %s | %s | %.2f | " % (name, kind, d_in) + " | ".join(
-            "%.3f" % np.median([r["residual_share"] for r in results[l]["shares"] if r["colouring"] == k])
-            for l in labels) + " |")
+            "%.3f" % medians[l][k] for l in labels) + " |")
     lines += ["", "## Per clip", "", "| clip | " + " | ".join("%s: median share / moved dB" % l for l in labels)
               + " |", "|---|" + "---|" * len(labels)]
     for name in results[labels[0]]["moved"]:
@@ -277,21 +284,19 @@ def write_report(out_dir, results, colourings, args):
     with open(stem + ".json", "w") as f:
         json.dump({"summary": sums, "results": results,
                    "colourings": [[c[0], c[1]] for c in colourings]}, f, indent=1)
-    plot(stem + ".png", results, colourings, labels)
+    plot(stem + ".png", medians, colourings)
     return sums
 
 
-def plot(path, results, colourings, labels):
+def plot(path, medians, colourings):
     """Residual share per colouring (median over clips, one marker per set of weights)."""
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
     fig, ax = plt.subplots(figsize=(11, 5.5), dpi=80)
     y = np.arange(len(colourings))
-    for j, label in enumerate(labels):
-        med = [np.median([r["residual_share"] for r in results[label]["shares"] if r["colouring"] == k])
-               for k in range(len(colourings))]
-        ax.plot(med, y + (j - (len(labels) - 1) / 2) * 0.15, "o", label=label, ms=5)
+    for j, (label, med) in enumerate(medians.items()):
+        ax.plot(med, y + (j - (len(medians) - 1) / 2) * 0.15, "o", label=label, ms=5)
     ax.set_yticks(y)
     ax.set_yticklabels([c[0] for c in colourings], fontsize=7)
     ax.invert_yaxis()
@@ -308,8 +313,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bundle", action="append", required=True, metavar="NAME=PATH",
                         help="a label and a built Quelmira2.vst3; repeat to compare several")
-    parser.add_argument("--host", default=None, help="quelmira-host (default: the one built beside the first "
-                        "bundle's build tree, else build/tools/host/quelmira-host)")
+    parser.add_argument("--host", default=os.path.join(REPO, "build", "tools", "host", "quelmira-host"),
+                        help="quelmira-host (default: the main build tree's)")
     parser.add_argument("--split", default="eval", choices=("eval", "validation"))
     parser.add_argument("--clips", type=int, default=8, help="clips of %d s, the split's speakers in turn" % SECONDS)
     parser.add_argument("--seed", type=int, default=3601)
@@ -319,8 +324,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=4)
     args = parser.parse_args()
 
-    from quelmira_tools import REPO
-    host = args.host or os.path.join(REPO, "build", "tools", "host", "quelmira-host")
+    host = args.host
     bundles = dict(b.split("=", 1) for b in args.bundle)
     items = signals(args.corpus_dir, args.split, args.clips, args.seed)
     colourings = colouring_set()

@@ -100,23 +100,26 @@ def best_setting(ltas, reference, iterations=150):
         return p.numpy(), d.eq_response_db(p).numpy()
 
 
-def make_batch(maker, batch, frames, strength=1.0, target="reference"):
-    """Coloured sequences, the deviation to correct (dB per band), the best response to it and its setting, and the
-    same speech and noise uncoloured with the colouring that sets the two apart. The deviation is the coloured
+def make_batch(maker, batch, frames, strength=1.0, target="reference", pairs=False):
+    """Coloured sequences, the deviation to correct (dB per band), the best response to it and its setting, the
+    same speech and noise uncoloured (with pairs, else None) and the colouring that sets the two apart. The deviation is the coloured
     long-term spectrum's from the reference voice balance (target "reference"), or the colouring alone (target
     "colouring": every voice of the corpus taken as it should sound, so the equaliser learns to take out what was
     done to it and to leave a voice alone)."""
     xs, ls, x0s, cs = [], [], [], []
     for _ in range(batch):
-        (x, ltas), (x0, _), _, colouring, _ = maker.draw_pair(frames, strength=strength)
+        (x, ltas), uncoloured, _, colouring, _ = maker.draw_pair(frames, strength=strength, uncoloured=pairs)
         xs.append(x)
         ls.append(ltas)
-        x0s.append(x0)
         cs.append(colouring)
+        if pairs:
+            x0s.append(uncoloured[0])
     deviation = np.stack(ls) - maker.reference if target == "reference" else np.stack(cs)
     setting, best = best_setting(maker.reference + deviation, maker.reference)
-    return tuple(torch.from_numpy(np.asarray(v, np.float32)) for v in (np.stack(xs), deviation, best, setting,
-                                                                        np.stack(x0s), np.stack(cs)))
+    x0 = torch.from_numpy(np.stack(x0s)) if pairs else None
+    x, deviation, best, setting, colouring = (torch.from_numpy(np.asarray(v, np.float32)) for v in (
+        np.stack(xs), deviation, best, setting, np.stack(cs)))
+    return x, deviation, best, setting, x0, colouring
 
 
 def run(curve, band, x):
@@ -491,7 +494,8 @@ def main():
         if args.curriculum_steps:
             progress = (step - first_step) / args.curriculum_steps
             strength = min(1.0, args.curriculum_start + (1 - args.curriculum_start) * progress)
-        x, deviation, target, setting, x0, colouring = make_batch(maker, args.batch, frames, strength, args.target)
+        x, deviation, target, setting, x0, colouring = make_batch(maker, args.batch, frames, strength, args.target,
+                                                                  pairs=bool(args.pair_weight))
         for g, rate in zip(optimiser.param_groups, base_rates):
             g["lr"] = rate * min(1.0, (step + 1) / 200)
         o, band_logits = run_logits(curve, band, torch.cat([x, x0]) if args.pair_weight else x)
